@@ -6,6 +6,7 @@
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
@@ -189,6 +190,12 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
         if (!analogHasDefine(key.fillDefines, "MV_CACHE_MASK") && !analogHasDefine(key.fillDefines, "MV_CACHE_HALF"))
             key.fillDefines.emplace_back("MV_CACHE_PACKED");
     }
+    // Full floats keep the dither with the offsets where the fill's pixels lie where the screen's
+    // do: the dither follows the position in the framebuffer, and the fill draws from its corner.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!analogHasDefine(key.fillDefines, "MV_CACHE_HALF") && viewport[0] == 0 && viewport[1] == 0)
+        key.fillDefines.emplace_back("MV_CACHE_DITHER");
     const auto& values = primary.program()->uniformValues();
     for (const char* name : {MVAnalogFilmFsh::grainChannelMixer(), MVAnalogFilmFsh::grainAmplitude(),
                              MVAnalogFilmFsh::vignetteIntensity(), MVAnalogFilmFsh::frameWidth(),
@@ -295,8 +302,9 @@ void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MV
     defines.emplace_back("MV_POSITION_CACHE");
     const bool leak = positionCache_->offsetTexture != nullptr;
     if (positionCache_->inputTexture) defines.emplace_back("MV_CACHE_INPUT");
-    for (const char* kept : {"MV_CACHE_HALF", "MV_CACHE_MASK", "MV_CACHE_LEAK", "MV_CACHE_PACKED"})
-        if (analogHasDefine(positionCache_->key.fillDefines, kept)) defines.emplace_back(kept);
+    // The layout of what is kept: the fill's own MV_CACHE_ defines.
+    for (const auto& define : positionCache_->key.fillDefines)
+        if (define.starts_with("MV_CACHE_")) defines.push_back(define);
     const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
     // The input as the screen draw filtered it, read at the pixel's own texel like the layers.
     if (positionCache_->inputTexture) drawing->setSourceTexture(positionCache_->inputTexture);

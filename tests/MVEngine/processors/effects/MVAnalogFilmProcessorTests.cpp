@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVKit/MVException.h"
@@ -474,11 +475,12 @@ TEST_P(MVAnalogFilmProcessorTest, UnmaskedDragFramesFromTheKeptLayersEqualFreshF
 }
 
 // A drag frame over a screen wider than 2048 pixels, past which half floats no longer tell one
-// pixel from the next, is the fresh frame at every pixel of a noisy photo: each kept value comes
-// back from its own texel, and from its packed form within a fraction of a level, so that a value
-// is a level off only where it lies at a rounding edge. Kept layers in full floats leave under one
-// value in 75 a level off (a packing that truncates, or keeps 11 bits of an offset, one in 55);
-// in half floats about one in 35.
+// pixel from the next, is the fresh frame at every pixel of a noisy photo, also drawn into part of
+// a larger framebuffer: each kept value comes back from its own texel, and from its packed form
+// within a fraction of a level, and the dither falls where the fresh frame puts it, so that a
+// value is a level off only where it lies at a rounding edge. Kept layers in full floats leave
+// under one value in 75 a level off (a packing that truncates, or keeps 11 bits of an offset, one
+// in 55; a dither kept for pixels elsewhere, one in 4); in half floats about one in 35.
 TEST_P(MVAnalogFilmProcessorTest, DragFramesOfAWideScreenEqualFreshFramesAtEveryPixel) {
     if (!MVGLContext::currentContext()->canRenderToHalfFloatTextures())
         GTEST_SKIP() << "no half-float rendering: drags draw the whole pass";
@@ -497,29 +499,43 @@ TEST_P(MVAnalogFilmProcessorTest, DragFramesOfAWideScreenEqualFreshFramesAtEvery
     });
     const cv::Rect2d visible(60, 2, 2100, 36);
     const cv::Size screenSize(2100, 36);
-    for (double leak : {0.0, 0.7}) {
-        SCOPED_TRACE(leak);
+    struct Case {
+        double leak;
+        cv::Point origin;  // of the viewport the screen is drawn in
+    };
+    for (const Case& c : {Case{0.0, {0, 0}}, Case{0.7, {0, 0}}, Case{0.0, {11, 7}}, Case{0.7, {11, 7}}}) {
+        SCOPED_TRACE(testing::Message() << "leak " << c.leak << ", viewport at " << c.origin);
         const auto look = [&](MVAnalogFilmProcessor& p) {
             p.setGrainTexture(grainTexture);
             p.setGrainAmplitude(0.3);
             p.setVignetteIntensity(-0.6);
             p.setAssetTexture(asset);
-            p.setLightLeakIntensity(leak);
+            p.setLightLeakIntensity(c.leak);
             p.setFrameWidth(0.3);
             p.setStructure(0.4);
             p.setBrightness(0.2);
         };
+        const auto onScreen = [&](MVAnalogFilmProcessor& p) {
+            auto screen = rgbaTexture(screenSize + cv::Size(c.origin));
+            auto fbo = MVFbo::fboWithTexture(screen);
+            fbo->clearWithColor({0, 0, 0, 0});
+            fbo->bindAndDrawOnScreen([&] {
+                glViewport(c.origin.x, c.origin.y, screenSize.width, screenSize.height);
+                p.processToFramebufferWithSize(cv::Size2d(screenSize), visible);
+            });
+            return screen->image();
+        };
         MVAnalogFilmProcessor dragged(input, rgbaTexture(size));
         look(dragged);
-        drawnOnScreen(dragged, screenSize, visible);
-        drawnOnScreen(dragged, screenSize, visible);
+        onScreen(dragged);
+        onScreen(dragged);
         ASSERT_TRUE(dragged.holdsPositionCache());
         dragged.setBrightness(-0.3);
-        const cv::Mat frame = drawnOnScreen(dragged, screenSize, visible);
+        const cv::Mat frame = onScreen(dragged);
         MVAnalogFilmProcessor fresh(input, rgbaTexture(size));
         look(fresh);
         fresh.setBrightness(-0.3);
-        const Difference d = difference(frame, drawnOnScreen(fresh, screenSize, visible));
+        const Difference d = difference(frame, onScreen(fresh));
         EXPECT_LE(d.max, 1);
         EXPECT_LT(d.mean, MVGLContext::currentContext()->canRenderToFloatTextures() ? 0.013 : 0.04);
     }
