@@ -33,11 +33,16 @@ uniform highp float aspectRatio;
 // offset alone without a mask (no MV_CACHE_MASK), a the details.
 // With a light leak (MV_CACHE_LEAK), whose screen scales and offsets each channel by its own
 // amount, the scales are rgb and the packed value a of this texture, and the offsets rgb and the
-// details a of positionOffsetCache. In half floats (MV_CACHE_HALF) the grain's offset and the
-// weight take the packed value's and the details' places, and the details are read as usual.
+// details a of positionOffsetCache. Without a mask (MV_CACHE_PACKED) the eight values of a light
+// leak fit this one texture in pairs (see packedPairs()): rgb the level that white takes in each
+// channel with the channel's offset, a the grain's offset with the details. In half floats
+// (MV_CACHE_HALF) the grain's offset and the weight take the packed value's and the details'
+// places, and the details are read as usual. Full floats keep the offsets with the output's dither
+// added (MV_CACHE_DITHER) where the pixels' positions are those of the screen, which is drawn
+// from the framebuffer's corner.
 uniform highp sampler2D positionCache;
 uniform highp vec4 positionCacheTransform;
-#ifdef MV_CACHE_LEAK
+#if defined(MV_CACHE_LEAK) && !defined(MV_CACHE_PACKED)
 uniform highp sampler2D positionOffsetCache;
 #endif
 #endif
@@ -70,6 +75,13 @@ float ditherNoise() {
 vec3 dithered(vec3 color, float alpha) {
     return color + ditherNoise() * (0.98 / 255.0) * alpha;
 }
+
+#ifdef MV_CACHE_PACKED
+// More than the dither moves a level either way, and the scale that takes levels widened by it on
+// both sides back to [0, 1].
+const float kDitherMargin = 1.0 / 512.0;
+const float kWithMargins = 1.0 / (1.0 + 2.0 * kDitherMargin);
+#endif
 
 // The centre of entry round(level * 255) of the 256-entry table: an exact fetch under linear
 // filtering for every byte level.
@@ -130,13 +142,27 @@ float packedWeightAndGrain(float weight, float grainOffset) {
 }
 #endif
 
+#if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_PACKED)
+// Two values within [0, 1] in 4095ths, rounded, per channel: the first as the whole part, the
+// second as the fraction in 4096ths. A full float holds the 24 bits exactly, and each value comes
+// back within 1/8190, a thirtieth of a level.
+vec4 packedPairs(vec4 whole, vec4 fraction) {
+    return floor(clamp(whole, 0.0, 1.0) * 4095.0 + 0.5) + floor(clamp(fraction, 0.0, 1.0) * 4095.0 + 0.5) / 4096.0;
+}
+#endif
+
 #ifdef MV_POSITION_CACHE_FILL
 // The layers of a pixel that depend on its position alone, for the cache: the vignette, the light
 // leak's screen and the frame mask each take a level c to a * c + b, so together they are one such
 // map. Without a leak a and b are grey (r, g), and the packed weight and grain (b) and the details
 // (a) come with them. With one (MV_CACHE_LEAK) a is written with the packed weight and grain, or
-// (MV_CACHE_OFFSETS) b with the details.
-vec4 positionLayers() {
+// (MV_CACHE_OFFSETS) b with the details. Without a mask (MV_CACHE_PACKED) each channel keeps
+// a + b, the level white takes, which no layer takes out of [0, 1], with b: the level of a pixel
+// between black and white errs no more than the two do. The grain's offset and the details are
+// kept in 2047ths of [-1, 1], zero a whole step: the details lie within it, and a grain's offset
+// beyond it saturates every level as its bound does. With MV_CACHE_DITHER the offsets come with
+// the dither of the pixel's output (of the input's alpha `alpha`), which then adds nothing more.
+vec4 positionLayers(float alpha) {
     vec3 scale = vec3(1.0);
     vec3 offset = vec3(0.0);
     float grainOffset = 0.0;
@@ -170,6 +196,9 @@ vec4 positionLayers() {
         offset = offset * (1.0 - lightening) + lightening;
     }
 #endif
+#ifdef MV_CACHE_DITHER
+    offset = dithered(offset, alpha);
+#endif
 #ifdef MV_CACHE_MASK
     float weight = texture2D(_mask, vTexcoord).r;
 #else
@@ -193,7 +222,13 @@ vec4 positionLayers() {
     // Without a mask the weight is whole everywhere: the grain's offset alone.
     float weightAndGrain = grainOffset;
 #endif
-#if defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
+#if defined(MV_CACHE_PACKED)
+    // Levels from under black to over white by the dither's margin, and signed values.
+    vec3 white = (scale + offset + kDitherMargin) * kWithMargins;
+    const float kSigned = 2047.0 / 4095.0;
+    return packedPairs(vec4(white, (grainOffset + 1.0) * kSigned),
+                       vec4((offset + kDitherMargin) * kWithMargins, (details + 1.0) * kSigned));
+#elif defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
     return vec4(offset, details);
 #elif defined(MV_CACHE_LEAK)
     return vec4(scale, weightAndGrain);
@@ -215,8 +250,13 @@ void main() {
     // The input as the screen draw filters it.
     gl_FragColor = texture2D(sourceTexture, vTexcoord);
 #elif defined(MV_POSITION_CACHE_FILL)
-    // The input is read only because every pass draws from it; its alpha is never negative.
-    gl_FragColor = texture2D(sourceTexture, vTexcoord).a >= 0.0 ? positionLayers() : vec4(0.0);
+    // Every pass draws from the input, its alpha is never negative. The layers are one highp value
+    // before the choice: a choice between the function's result and a constant is mediump, which
+    // the software renderer writes in half floats once the layers depend on gl_FragCoord (the
+    // dither's).
+    float alpha = texture2D(sourceTexture, vTexcoord).a;
+    highp vec4 layers = positionLayers(alpha);
+    gl_FragColor = alpha >= 0.0 ? layers : vec4(0.0);
 #else
 #ifdef MV_POSITION_CACHE
     highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
@@ -232,6 +272,17 @@ void main() {
 
 #ifdef MV_POSITION_CACHE
     vec4 kept = texture2D(positionCache, cacheCoord);
+#ifdef MV_CACHE_PACKED
+    // Not negative: truncating takes the whole parts. The fractions' rgb are the offsets, and white's
+    // levels less them the scales (the margins cancel).
+    vec4 keptSteps = vec4(ivec4(kept));
+    vec4 keptFractions = kept - keptSteps;
+    const float kFraction = 4096.0 / 4095.0 / kWithMargins;
+    vec3 keptOffset = keptFractions.rgb * kFraction - kDitherMargin;
+    vec3 keptScale = keptSteps.rgb * (1.0 / 4095.0 / kWithMargins) - keptFractions.rgb * kFraction;
+    float keptGrain = keptSteps.a * (1.0 / 2047.0) - 1.0;
+    float keptDetails = keptFractions.a * (4096.0 / 2047.0) - 1.0;
+#else
 #ifdef MV_CACHE_LEAK
     vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);
 #endif
@@ -257,6 +308,7 @@ void main() {
     float keptGrain = (weightAndGrain - keptWeight) * 4.0 - 1.0;
 #else
     float keptGrain = weightAndGrain;
+#endif
 #endif
 #endif
 #endif
@@ -293,7 +345,9 @@ void main() {
 #endif
 
 #ifdef MV_POSITION_CACHE
-#ifdef MV_CACHE_LEAK
+#if defined(MV_CACHE_PACKED)
+    color = clamp(color + keptGrain, 0.0, 1.0) * keptScale + keptOffset;
+#elif defined(MV_CACHE_LEAK)
     color = clamp(color + keptGrain, 0.0, 1.0) * kept.rgb + keptOffsets.rgb;
 #else
     color = clamp(color + keptGrain, 0.0, 1.0) * kept.r + kept.g;
@@ -324,7 +378,12 @@ void main() {
 #endif
 #endif
 
+#ifdef MV_CACHE_DITHER
+    // The kept offsets hold the dither.
+    gl_FragColor = vec4(clamp(color, 0.0, 1.0), source.a);
+#else
     gl_FragColor = vec4(clamp(dithered(color, source.a), 0.0, 1.0), source.a);
+#endif
 #if defined(MV_POSITION_CACHE) && defined(MV_CACHE_MASK)
     gl_FragColor = mix(source, gl_FragColor, keptWeight * (1.0 / 255.0));
 #endif

@@ -6,6 +6,7 @@
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
@@ -182,8 +183,19 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
     if (textures.contains(kMVMaskableProgramMaskUniformName)) key.fillDefines.emplace_back("MV_CACHE_MASK");
     // Half floats cannot hold the mask's weight and the grain's offset packed into one value.
     if (!MVGLContext::currentContext()->canRenderToFloatTextures()) key.fillDefines.emplace_back("MV_CACHE_HALF");
-    // A light leak scales and offsets each channel by its own amount: the cache takes two textures.
-    if (!analogHasDefine(defines, "MV_NO_LIGHT_LEAK")) key.fillDefines.emplace_back("MV_CACHE_LEAK");
+    // A light leak scales and offsets each channel by its own amount: the cache takes two textures,
+    // or one in full floats without a mask, its values packed in pairs.
+    if (!analogHasDefine(defines, "MV_NO_LIGHT_LEAK")) {
+        key.fillDefines.emplace_back("MV_CACHE_LEAK");
+        if (!analogHasDefine(key.fillDefines, "MV_CACHE_MASK") && !analogHasDefine(key.fillDefines, "MV_CACHE_HALF"))
+            key.fillDefines.emplace_back("MV_CACHE_PACKED");
+    }
+    // Full floats keep the dither with the offsets where the fill's pixels lie where the screen's
+    // do: the dither follows the position in the framebuffer, and the fill draws from its corner.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!analogHasDefine(key.fillDefines, "MV_CACHE_HALF") && viewport[0] == 0 && viewport[1] == 0)
+        key.fillDefines.emplace_back("MV_CACHE_DITHER");
     const auto& values = primary.program()->uniformValues();
     for (const char* name : {MVAnalogFilmFsh::grainChannelMixer(), MVAnalogFilmFsh::grainAmplitude(),
                              MVAnalogFilmFsh::vignetteIntensity(), MVAnalogFilmFsh::frameWidth(),
@@ -258,7 +270,8 @@ void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
                 std::tie(input, inputFbo) = fillCache("MV_CACHE_INPUT");
             positionCache_ = PositionCache{*key,    std::move(texture), std::move(fbo), nullptr, nullptr,
                                            std::move(input), std::move(inputFbo)};
-            if (analogHasDefine(key->fillDefines, "MV_CACHE_LEAK")) {
+            if (analogHasDefine(key->fillDefines, "MV_CACHE_LEAK") &&
+                !analogHasDefine(key->fillDefines, "MV_CACHE_PACKED")) {
                 auto [offsets, offsetsFbo] = fillCache("MV_CACHE_OFFSETS");
                 positionCache_->offsetTexture = std::move(offsets);
                 positionCache_->offsetFbo = std::move(offsetsFbo);
@@ -288,10 +301,10 @@ void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MV
             defines.push_back(define);
     defines.emplace_back("MV_POSITION_CACHE");
     const bool leak = positionCache_->offsetTexture != nullptr;
-    if (leak) defines.emplace_back("MV_CACHE_LEAK");
     if (positionCache_->inputTexture) defines.emplace_back("MV_CACHE_INPUT");
-    for (const char* kept : {"MV_CACHE_HALF", "MV_CACHE_MASK"})
-        if (analogHasDefine(positionCache_->key.fillDefines, kept)) defines.emplace_back(kept);
+    // The layout of what is kept: the fill's own MV_CACHE_ defines.
+    for (const auto& define : positionCache_->key.fillDefines)
+        if (define.starts_with("MV_CACHE_")) defines.push_back(define);
     const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
     // The input as the screen draw filtered it, read at the pixel's own texel like the layers.
     if (positionCache_->inputTexture) drawing->setSourceTexture(positionCache_->inputTexture);

@@ -28,14 +28,15 @@ class MVRectDrawer;
 // A screen draw whose position-only layers (grain texture, mixer and amplitude; vignette texture
 // and intensity; asset, light-leak intensity and turn, and frame width; the mask, when the program
 // factory masks), details texture and geometry are those of the screen draw before it keeps them
-// in a full-float texture of the framebuffer's size, two with a light leak (see the shader's
-// MV_POSITION_CACHE), with the mask's weight rounded to 255ths (none without a mask, whose drag
-// frames then mix nothing back over the photo), and the input as the draw filters it in bytes: a
-// drag of a tone, structure, saturation or tint value then reads those and its tone table at the
-// pixel's own texel. A context that draws into half floats only keeps the layers without the
-// details and the input, which the drag then reads as the full program does. Any
-// change of them (new input pixels give new details), a draw into a texture (the full-size render
-// at a drag's end) or the full program drops it.
+// in a full-float texture of the framebuffer's size, two with a light leak under a mask (one
+// without, its values packed in pairs; see the shader's MV_POSITION_CACHE), with the mask's weight
+// rounded to 255ths (none without a mask, whose drag frames then mix nothing back over the photo),
+// the output's dither with the offsets where the screen is drawn from the framebuffer's corner,
+// and the input as the draw filters it in bytes: a drag of a tone, structure, saturation or tint
+// value then reads those and its tone table at the pixel's own texel. A context that draws into
+// half floats only keeps the layers without the details and the input, which the drag then reads
+// as the full program does. Any change of them (new input pixels give new details), a draw into a
+// texture (the full-size render at a drag's end) or the full program drops it.
 //
 // Every parameter at its default leaves the photo as it is: the tone table is the identity, the
 // gradient's weight, the light leak and the frame width are zero, and the default grain, vignette

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVKit/MVException.h"
@@ -404,6 +405,28 @@ TEST_P(MVAnalogFilmProcessorTest, InputModelRoundTripsThroughItsSetters) {
     EXPECT_LE(difference(processed(), photo).max, 1);
 }
 
+// A tiling grain of strong noise about the neutral level.
+std::shared_ptr<MVTexture> noisyTilingGrain() {
+    cv::Mat grain(16, 16, CV_8UC1);
+    cv::RNG(5).fill(grain, cv::RNG::NORMAL, 128, 40);
+    auto texture = MVTexture::textureWithImage(grain);
+    texture->setWrap(MVFilmProcessor::kRepeatWrap);
+    return texture;
+}
+
+// Every kind of layer a drag keeps: grain, a darkening vignette, a light leak of `leak` and a frame
+// from `asset`, and structure.
+void setKeptLayers(MVAnalogFilmProcessor& p, const std::shared_ptr<MVTexture>& grain,
+                   const std::shared_ptr<MVTexture>& asset, double leak) {
+    p.setGrainTexture(grain);
+    p.setGrainAmplitude(0.3);
+    p.setVignetteIntensity(-0.6);
+    p.setAssetTexture(asset);
+    p.setLightLeakIntensity(leak);
+    p.setFrameWidth(0.3);
+    p.setStructure(0.4);
+}
+
 // Without a mask the layers a drag keeps hold the grain's offset alone, and the drag frame mixes
 // nothing back over the photo: with a light leak and without, frames of a tone, structure,
 // saturation or tint drag are a fresh processor's frames within a level, from the same kept layers.
@@ -411,10 +434,7 @@ TEST_P(MVAnalogFilmProcessorTest, UnmaskedDragFramesFromTheKeptLayersEqualFreshF
     if (!MVGLContext::currentContext()->canRenderToHalfFloatTextures())
         GTEST_SKIP() << "no half-float rendering: drags draw the whole pass";
     makeProcessor({96, 64});
-    cv::Mat grain(16, 16, CV_8UC1);
-    cv::RNG(5).fill(grain, cv::RNG::NORMAL, 128, 40);
-    auto grainTexture = MVTexture::textureWithImage(grain);
-    grainTexture->setWrap(MVFilmProcessor::kRepeatWrap);
+    const auto grain = noisyTilingGrain();
     // A leak that varies by channel and position, and a frame mask that darkens and lightens.
     const auto asset = assetTexture(32, [](int x, int y) {
         return cv::Vec4b(8 * x, 6 * y, 250 - 7 * x, (x + y) % 5 == 0 ? 30 : 128 + (x * y) % 120);
@@ -430,14 +450,8 @@ TEST_P(MVAnalogFilmProcessorTest, UnmaskedDragFramesFromTheKeptLayersEqualFreshF
     for (const Case& c : {Case{"no leak", 0.0}, Case{"a light leak", 0.7}}) {
         SCOPED_TRACE(c.name);
         std::vector<Setter> applied{[&](MVAnalogFilmProcessor& p) {
-            p.setGrainTexture(grainTexture);
-            p.setGrainAmplitude(0.3);
-            p.setVignetteIntensity(-0.6);
-            p.setAssetTexture(asset);
-            p.setLightLeakIntensity(c.leak);
+            setKeptLayers(p, grain, asset, c.leak);
             p.setLightLeakRotation(1);
-            p.setFrameWidth(0.3);
-            p.setStructure(0.4);
             p.setColorGradientIntensity(0.5);
         }};
         const auto fresh = [&] {
@@ -470,6 +484,64 @@ TEST_P(MVAnalogFilmProcessorTest, UnmaskedDragFramesFromTheKeptLayersEqualFreshF
             EXPECT_EQ(dragged.positionCacheTexture().get(), kept) << name;
             frame = next;
         }
+    }
+}
+
+// A drag frame over a screen wider than 2048 pixels, past which half floats no longer tell one
+// pixel from the next, is the fresh frame at every pixel of a noisy photo, also drawn into part of
+// a larger framebuffer: each kept value comes back from its own texel, and from its packed form
+// within a fraction of a level, and the dither falls where the fresh frame puts it, so that a
+// value is a level off only where it lies at a rounding edge. Kept layers in full floats leave
+// under one value in 75 a level off (a packing that truncates, or keeps 11 bits of an offset, one
+// in 55; a dither kept for pixels elsewhere, one in 4); in half floats about one in 35.
+TEST_P(MVAnalogFilmProcessorTest, DragFramesOfAWideScreenEqualFreshFramesAtEveryPixel) {
+    if (!MVGLContext::currentContext()->canRenderToHalfFloatTextures())
+        GTEST_SKIP() << "no half-float rendering: drags draw the whole pass";
+    const cv::Size size(2200, 40);
+    photo = cv::Mat(size, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    cv::Mat colour(size, CV_8UC3);
+    cv::RNG(3).fill(colour, cv::RNG::UNIFORM, 0, 256);
+    cv::mixChannels(colour, photo, std::vector<int>{0, 0, 1, 1, 2, 2});
+    input = MVTexture::textureWithImage(photo);
+    const auto grain = noisyTilingGrain();
+    const auto asset = assetTexture(64, [](int x, int y) {
+        return cv::Vec4b(4 * x, 3 * y + x, 250 - 3 * x, 60 + 3 * (x + y));
+    });
+    const cv::Rect2d visible(60, 2, 2100, 36);
+    const cv::Size screenSize(2100, 36);
+    struct Case {
+        double leak;
+        cv::Point origin;  // of the viewport the screen is drawn in
+    };
+    for (const Case& c : {Case{0.0, {0, 0}}, Case{0.7, {0, 0}}, Case{0.0, {11, 7}}, Case{0.7, {11, 7}}}) {
+        SCOPED_TRACE(testing::Message() << "leak " << c.leak << ", viewport at " << c.origin);
+        const auto look = [&](MVAnalogFilmProcessor& p) {
+            setKeptLayers(p, grain, asset, c.leak);
+            p.setBrightness(0.2);
+        };
+        const auto onScreen = [&](MVAnalogFilmProcessor& p) {
+            auto screen = rgbaTexture(screenSize + cv::Size(c.origin));
+            auto fbo = MVFbo::fboWithTexture(screen);
+            fbo->clearWithColor({0, 0, 0, 0});
+            fbo->bindAndDrawOnScreen([&] {
+                glViewport(c.origin.x, c.origin.y, screenSize.width, screenSize.height);
+                p.processToFramebufferWithSize(cv::Size2d(screenSize), visible);
+            });
+            return screen->image();
+        };
+        MVAnalogFilmProcessor dragged(input, rgbaTexture(size));
+        look(dragged);
+        onScreen(dragged);
+        onScreen(dragged);
+        ASSERT_TRUE(dragged.holdsPositionCache());
+        dragged.setBrightness(-0.3);
+        const cv::Mat frame = onScreen(dragged);
+        MVAnalogFilmProcessor fresh(input, rgbaTexture(size));
+        look(fresh);
+        fresh.setBrightness(-0.3);
+        const Difference d = difference(frame, onScreen(fresh));
+        EXPECT_LE(d.max, 1);
+        EXPECT_LT(d.mean, MVGLContext::currentContext()->canRenderToFloatTextures() ? 0.013 : 0.04);
     }
 }
 
