@@ -10,6 +10,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVTiltShiftFsh.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
