@@ -7,6 +7,8 @@
 #include "MVKit/MVAssert.h"
 #include "platform/foundation/RunLoop.h"
 
+std::atomic<std::uint64_t> MVBandedDraw::stripsDrawn_{0};
+
 std::vector<cv::Rect> MVBandedDraw::bandsForTarget(const cv::Rect& target) {
     if (target.width <= 0 || target.height <= 0) return {};
     const long long area = static_cast<long long>(target.width) * target.height;
@@ -23,7 +25,8 @@ void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw)
     MVBandedDraw::draw(context, draw, !pf::RunLoop::isMainThread());
 }
 
-void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand) {
+void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand,
+                        std::chrono::milliseconds frameWait) {
     MVParameterAssert(draw);
     if (!mayBand) {
         draw();
@@ -52,10 +55,38 @@ void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw,
         }
     } restore{context, scissored, box};
     context.setScissorTestEnabled(true);
-    for (const cv::Rect& band : bands) {
-        context.setScissorBox(cv::Rect2d(band));
+    drawStrips(bands, [&](const cv::Rect& band) { context.setScissorBox(cv::Rect2d(band)); }, draw, frameWait);
+}
+
+void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw) {
+    MVParameterAssert(draw);
+    const std::vector<cv::Rect> bands = pf::RunLoop::isMainThread() ? std::vector<cv::Rect>{} : bandsForTarget(target);
+    if (bands.size() < 2) {
         draw();
-        // Each strip is its own scene for the renderer.
-        glFlush();
+        return;
+    }
+    struct Restore {
+        GLint box[4] = {0, 0, 0, 0};
+        Restore() { glGetIntegerv(GL_SCISSOR_BOX, box); }
+        ~Restore() {
+            glScissor(box[0], box[1], box[2], box[3]);
+            glDisable(GL_SCISSOR_TEST);
+        }
+    } restore;
+    glEnable(GL_SCISSOR_TEST);
+    drawStrips(bands, [](const cv::Rect& band) { glScissor(band.x, band.y, band.width, band.height); }, draw,
+               pf::GLFrameGate::kLongestWait);
+}
+
+void MVBandedDraw::drawStrips(const std::vector<cv::Rect>& bands, const std::function<void(const cv::Rect&)>& clip,
+                              const std::function<void()>& draw, std::chrono::milliseconds frameWait) {
+    for (const cv::Rect& band : bands) {
+        // A window's frame goes first; then each strip is its own scene for the renderer, finished
+        // before the next is queued, so that a frame coming meanwhile waits for that one only.
+        pf::GLFrameGate::waitForFrames(frameWait);
+        clip(band);
+        draw();
+        glFinish();
+        stripsDrawn_.fetch_add(1, std::memory_order_relaxed);
     }
 }

@@ -1,15 +1,23 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <opencv2/core/types.hpp>
 #include <vector>
 
+#include "platform/graphics/GLFrameGate.h"
+
 class MVGLContext;
 
-// Large draws off the main thread go in horizontal strips, each clipped by the scissor and flushed
+// Large draws off the main thread go in horizontal strips, each clipped by the scissor and finished
 // on its own. A software renderer rasterizes a flushed scene whole while it holds a lock that every
 // context of the process shares, so one full-size draw of a 12-megapixel photo would keep the
-// screen's frames waiting for all of it; strips of about a megapixel let them in between.
+// screen's frames waiting for all of it; strips of about a megapixel let them in between. A frame
+// flushes several scenes, and strips flushed back to back queued one ahead of each: before each
+// strip the work waits while a window's frame is drawn (pf::GLFrameGate), and each strip is
+// finished before the next is queued, so that a frame waits for one strip at most.
 //
 // The pixels are those of the whole draw: each pixel is covered by exactly one strip, strips start
 // at whole tiles of rows from the target's bottom, and the block draws the same primitives with
@@ -32,6 +40,20 @@ public:
     // thread is not the main thread and the area needs more than two strips, else once. The
     // context's scissor test and box are as before afterwards, also when `draw` throws.
     static void draw(MVGLContext& context, const std::function<void()>& draw);
-    // The same with the thread's part of the decision given, for tests on one thread.
-    static void draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand);
+    // The same with the thread's part of the decision given, for tests on one thread, and the
+    // longest a strip waits for a window's frame.
+    static void draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand,
+                     std::chrono::milliseconds frameWait = pf::GLFrameGate::kLongestWait);
+    // The same for code that keeps GL's state itself rather than through its MVGLContext, with GL's
+    // scissor test off: `target` (framebuffer pixels) goes in strips clipped by GL's scissor when
+    // the calling thread is not the main thread, and the scissor test is off and its box as before
+    // afterwards.
+    static void drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw);
+    // The strips drawn so far in the process, by every thread.
+    static std::uint64_t stripsDrawn() { return stripsDrawn_.load(std::memory_order_relaxed); }
+
+private:
+    static void drawStrips(const std::vector<cv::Rect>& bands, const std::function<void(const cv::Rect&)>& clip,
+                           const std::function<void()>& draw, std::chrono::milliseconds frameWait);
+    static std::atomic<std::uint64_t> stripsDrawn_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "MVEngine/gpu/MVBandedDraw.h"
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
@@ -145,7 +146,9 @@ void drawPasses(const Program& program, cv::Point2f step, const std::vector<Pass
             throw std::runtime_error("a level of the reduced copy cannot be drawn into");
         glViewport(0, 0, pass.size.width, pass.size.height);
         glBindTexture(GL_TEXTURE_2D, pass.source);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        // A level of a 12-megapixel photo is a full-size pass: it takes turns with the window's frames.
+        MVBandedDraw::drawClippedByGL(cv::Rect(0, 0, pass.size.width, pass.size.height),
+                                      [] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }

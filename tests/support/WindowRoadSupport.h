@@ -100,6 +100,7 @@ protected:
         })) << "the main screen does not come to rest";
     }
     void TearDown() override {
+        eachTurn() = nullptr;
         if (!launched()) return;
         // Anything but the main screen at rest leaves a state the next case cannot start from.
         if (HasFailure() || delegate()->rootViewController()->presentedViewController() ||
@@ -150,12 +151,24 @@ protected:
     static DesktopHands& hands() { return *launched()->hands; }
     static std::shared_ptr<QVMainViewController> main() { return QVHeadlessRun::mainScreen(*delegate()); }
 
+    // What a case looks at in every turn of the main run loop that its waits run (the window's
+    // frames, say), before each wait's own condition; none unless the case sets it, and none
+    // again after the case.
+    static std::function<void()>& eachTurn() {
+        static std::function<void()> watch;
+        return watch;
+    }
     static bool waitFor(const std::function<bool()>& condition, double timeout = kSettle) {
-        return pf::RunLoop::main()->runUntil(condition, timeout);
+        return pf::RunLoop::main()->runUntil(
+            [&] {
+                if (eachTurn()) eachTurn()();
+                return condition();
+            },
+            timeout);
     }
     static bool still() { return screenStill(); }
     // Runs until nothing on screen moves and the last change has reached the window.
-    static bool settle(double timeout = kSettle) { return waitForStillScreen(timeout); }
+    static bool settle(double timeout = kSettle) { return waitFor(still, timeout); }
 
     static pf::Point centreOf(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt) {
         return windowCentreOf(view, rect);
@@ -178,10 +191,9 @@ protected:
         click(table, shown);
     }
 
-    // Clicks a feature's row in the features pane, opening its section first, and runs until its
-    // screen is up and still.
-    template <class Screen>
-    std::shared_ptr<Screen> openFeature(long section, long row) {
+    // Clicks a section's header in the features pane unless the section is open, and runs until
+    // the pane rests with it open.
+    static void openSection(long section) {
         auto table = main()->mainMenu()->containerView()->tableView();
         auto tableStill = [&] { return table->sectionBeingToggled() == QVMainMenuTableView::kNotFound && still(); };
         EXPECT_TRUE(waitFor(tableStill)) << "the features pane stays in motion";
@@ -191,12 +203,22 @@ protected:
                 << "section " << section << " does not open";
             table->layoutIfNeeded();
         }
+    }
+
+    // Clicks a feature's row in the features pane, opening its section first, and runs until its
+    // screen is up and still (for `timeout` at most).
+    template <class Screen>
+    std::shared_ptr<Screen> openFeature(long section, long row, double timeout = kSettle) {
+        openSection(section);
+        auto table = main()->mainMenu()->containerView()->tableView();
         clickShownPart(*table, table->rectForRowAtIndexPath({section, row}));
         std::shared_ptr<Screen> screen;
-        const bool up = waitFor([&] {
-            screen = featureScreenUp<Screen>(*delegate());
-            return screen && still();
-        });
+        const bool up = waitFor(
+            [&] {
+                screen = featureScreenUp<Screen>(*delegate());
+                return screen && still();
+            },
+            timeout);
         EXPECT_TRUE(up) << "row " << row << " of section " << section << " does not bring its screen up";
         return up ? screen : nullptr;
     }

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/foundation/LogSink.h"
+#include "platform/graphics/GLFrameGate.h"
 #include "platform/graphics/PixelConversion.h"
 #include "platform/ui/render/CompositorShaders.h"
 #include "platform/ui/render/CompositorTextures.h"
@@ -757,6 +758,9 @@ Result<std::shared_ptr<Image>> Compositor::renderImage(Layer& root, const Frame&
 Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface,
                                    const std::function<void()>& beforePresent) {
     if (!surface) return uiError(UIErrorRenderFailed, "No window surface to draw into.");
+    // GPU work drawn in pieces on other threads waits before its next piece until the frame's
+    // scenes are queued, the window's last.
+    std::optional<GLFrameGate::Frame> gate(std::in_place);
     CurrentScope scope;
     if (auto s = GLContext::setCurrentContext(context_, surface); !s) return s;
     const int w = surface->width(), h = surface->height();
@@ -778,6 +782,8 @@ Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::s
         glFinish();
         beforePresent();
     }
+    glFlush();
+    gate.reset();
     return surface->present();
 }
 

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
@@ -12,6 +19,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVRenderState.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
+#include "platform/graphics/GLFrameGate.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 namespace {
@@ -174,6 +182,98 @@ TEST_F(MVBandedDrawTest, StripsKeepToTheOwnersScissorAndRestoreItUnderAnyAmbient
         expected(ownersBox).setTo(white);
         EXPECT_EQ(cv::norm(target->image(), expected, cv::NORM_INF), 0);
     }
+}
+
+// Code that sets GL's state itself draws in strips clipped by GL's own scissor off the main thread,
+// each strip of its target once, and finds the scissor test off and its box as before; on the main
+// thread it draws once, unclipped.
+TEST_F(MVBandedDrawTest, StripsOfCodeKeepingItsOwnGLStateAreClippedByGLsScissor) {
+    const cv::Scalar black(0, 0, 0, 255), white(255, 255, 255, 255);
+    const cv::Rect target(0, 100, kWidth, 1400), box(7, 9, 11, 13);
+    auto texture = MVMMTexture::makeWithImage(cv::Mat(kHeight, kWidth, CV_8UC4, black));
+    std::vector<cv::Rect> scissors;
+    offTheMainThread([&](MVGLContext&) {
+        MVFbo::fboWithTexture(texture)->bindAndDraw([&] {
+            glDisable(GL_SCISSOR_TEST);
+            glScissor(box.x, box.y, box.width, box.height);
+            glClearColor(1, 1, 1, 1);
+            MVBandedDraw::drawClippedByGL(target, [&] {
+                EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+                GLint b[4] = {0, 0, 0, 0};
+                glGetIntegerv(GL_SCISSOR_BOX, b);
+                scissors.emplace_back(b[0], b[1], b[2], b[3]);
+                // A clear writes what the scissor lets through, as a draw does: unclipped, all of it.
+                glClear(GL_COLOR_BUFFER_BIT);
+            });
+            EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+            GLint b[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_SCISSOR_BOX, b);
+            EXPECT_EQ(cv::Rect(b[0], b[1], b[2], b[3]), box);
+        });
+    });
+    ASSERT_EQ(scissors.size(), 4u);  // 2.9 MP: three strips of 448 rows and one of 56
+    cv::Rect covered;
+    for (const cv::Rect& s : scissors) covered = covered.empty() ? s : (covered | s);
+    EXPECT_EQ(covered, target);
+    cv::Mat expected(kHeight, kWidth, CV_8UC4, black);
+    expected(target).setTo(white);
+    EXPECT_EQ(cv::norm(texture->image(), expected, cv::NORM_INF), 0);
+
+    int drawnOnMain = 0;
+    MVBandedDraw::drawClippedByGL(target, [&] {
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        ++drawnOnMain;
+    });
+    EXPECT_EQ(drawnOnMain, 1);
+}
+
+// A window's frame that begins while a pass is drawn in strips goes before the pass's next strip:
+// the strip waits at the frame gate until the frame has been queued, then the rest follow. (The
+// wait is given a bound it never reaches here, so that only the frame's end lets it pass.)
+TEST_F(MVBandedDrawTest, AFrameBegunWhileStripsAreDrawnGoesBeforeTheNextStrip) {
+    auto target = MVMMTexture::makeWithImage(cv::Mat(kHeight, kWidth, CV_8UC4, cv::Scalar(0, 0, 0, 255)));
+    auto other = gputest::makeContext(3, context->sharegroup());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> order;
+    bool firstStripDrawn = false, frameBegun = false;
+    std::atomic<bool> passDrawn{false};
+    std::thread pass([&] {
+        MVGLContext::setCurrentContext(other);
+        MVFbo::fboWithTexture(target)->bindAndExecute([&] {
+            MVBandedDraw::draw(
+                *other,
+                [&] {
+                    std::unique_lock lock(mutex);
+                    order.push_back("strip");
+                    if (firstStripDrawn) return;
+                    firstStripDrawn = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return frameBegun; });
+                },
+                true, std::chrono::minutes(10));
+        });
+        glFinish();
+        MVGLContext::setCurrentContext(nullptr);
+        passDrawn = true;
+    });
+    std::optional<pf::GLFrameGate::Frame> frame;
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return firstStripDrawn; });
+        frame.emplace();
+        frameBegun = true;
+    }
+    changed.notify_all();
+    // The pass comes to the gate before its second strip (or, if it does not wait there, ends).
+    while (pf::GLFrameGate::waitingThreads() == 0 && !passDrawn) std::this_thread::yield();
+    {
+        std::lock_guard lock(mutex);
+        order.push_back("frame");
+    }
+    frame.reset();
+    pass.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"strip", "frame", "strip", "strip", "strip", "strip"}));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GLDisplay.h"
+#include "platform/graphics/GLFrameGate.h"
 #include "platform/ui/input/PinchGestureRecognizer.h"
 #include "platform/ui/input/SDLEventTranslator.h"
 #include "platform/ui/input/WindowHost.h"
@@ -241,6 +243,38 @@ TEST_F(DesktopWindowTest, WheelAndKeyUpArriveThroughTheEventQueue) {
     push(up);
     pf::RenderServer::shared().renderFrame();
     EXPECT_EQ(pinches.back(), State::Ended) << "letting Ctrl go never reached the window";
+    window->setHidden(true);
+}
+
+// A window's frame holds the frame gate while the compositor draws it (GPU work drawn in pieces
+// on other threads waits meanwhile) and opens it once the frame is on its way to the screen.
+TEST_F(DesktopWindowTest, AFrameHoldsTheFrameGateWhileItIsDrawn) {
+    if (!pf::WindowHost::isAvailable()) GTEST_SKIP() << "no window system (DISPLAY unset or EGL_PLATFORM=surfaceless)";
+    struct Drawn : pf::View {
+        using View::View;
+        int draws = 0, drawsInsideTheGate = 0;
+        void draw(pf::BitmapContext& context, const pf::Rect& rect) override {
+            ++draws;
+            if (pf::GLFrameGate::isDrawingFrame()) ++drawsInsideTheGate;
+            context.setFillColor(pf::Color::rgba(0.2, 0.4, 0.8));
+            context.fillRect(rect);
+        }
+    };
+    auto window = pf::Window::make();
+    auto drawn = std::make_shared<Drawn>(window->bounds().insetBy(20, 20));
+    window->addSubview(drawn);
+    window->makeKeyAndVisible();
+    ASSERT_NE(window->host(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        drawn->setNeedsDisplay();
+        const auto before = window->host()->presentedFrames();
+        pf::RenderServer::shared().renderFrame();
+        ASSERT_EQ(window->host()->presentedFrames(), before + 1);
+        EXPECT_FALSE(pf::GLFrameGate::isDrawingFrame()) << "frame " << i << " left the gate closed";
+    }
+    EXPECT_GE(drawn->draws, 3);
+    EXPECT_EQ(drawn->drawsInsideTheGate, drawn->draws);
+    EXPECT_EQ(pf::GLFrameGate::waitingThreads(), 0);
     window->setHidden(true);
 }
 
