@@ -29,10 +29,12 @@ const cv::Size kScreen(1920, 1080);
 const cv::Rect2d kVisibleRect(1000, 900, 1920, 1080);
 
 // Runs the job and the reference alternately in every iteration so that both see the same load;
-// the iteration time is the job's, and the counters give both times and their ratio.
+// the iteration time is the job's, and the counters give both times and their ratio. The job runs
+// twice before: a drag's first two frames make its programs and what the later frames keep.
 template <class Job, class Reference>
 void compareWithReference(benchmark::State& state, Job job, Reference reference) {
     using Clock = std::chrono::steady_clock;
+    job();
     job();
     reference();
     double jobSeconds = 0, referenceSeconds = 0;
