@@ -7,7 +7,6 @@
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
-#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/gpu/MVProgram.h"
@@ -286,12 +285,8 @@ std::shared_ptr<MVTexture> MVClarityProcessor::filledDragLayer(const char* fill,
                                                                const RectDraw& draw, const MVRectDrawer& primary) {
     std::vector<std::string> defines{fill};
     if (key.masked) defines.emplace_back("MV_DRAG_MASK");
-    const auto& drawing = dragLayersVariants()->drawerWithDefines(defines, primary);
-    auto texture = MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA32Float), true);
-    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
-    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
-    drawPixelCacheForDraw(*drawing, draw, MVFbo::fboWithTexture(texture));
-    return texture;
+    return pixelCacheForDraw(*dragLayersVariants()->drawerWithDefines(defines, primary), draw,
+                             MVGLPixelFormat(MVGLPixelFormatRGBA32Float));
 }
 
 void MVClarityProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
