@@ -5,9 +5,10 @@
 //   - one frame of a value drag (a clarity step drawn straight to a 1920 × 1080 window's canvas)
 //     beside one frame of the same canvas redrawn from its content texture (a copy pass of the
 //     same visible rectangle). The aim is 60 frames per second;
-//   - accepting an edit (the progress drawn, the changes worked out and the output handed to the
-//     delegate) beside a GPU copy of the photo's texture, once after a drag and once after a drag,
-//     a flatten and undoing both, where the flattened input is compared with the photo by content.
+//   - accepting an edit (the progress drawn, the full-size result rendered, the changes worked out
+//     and the output handed to the delegate) beside a GPU copy of the photo's texture, once after a
+//     drag and once after a drag, a flatten and undoing both, where the flattened input is compared
+//     with the photo by content.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -140,9 +141,12 @@ void BM_FeatureScreenDragFrameBesideCopyFrame(benchmark::State& state) {
     screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
     auto& drag = *screen->adjustBehavior();
     drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    double sign = 1, dragSeconds = 0, copySeconds = 0;
+    // Each step adds its translation to the value: from two steps up, the frames move between one
+    // and two steps up, never back to the clarity at rest (a cheaper program).
+    drag.mvViewPanned(pf::GestureRecognizerState::Changed, {80, 0});
+    double sign = -1, dragSeconds = 0, copySeconds = 0;
     // A drag's first two frames come before the timing: they compile the program of the dragged
-    // parameters (once for the process) and make the screen's decomposition the later frames reuse.
+    // parameters (once for the process) and make what the later frames reuse.
     for (int frame = 0; frame < 2; ++frame, sign = -sign) {
         drag.mvViewPanned(pf::GestureRecognizerState::Changed, {sign * 40, 0});
         pf::RenderServer::shared().renderFrame();
@@ -206,6 +210,9 @@ void BM_FeatureScreenAcceptBesideTextureCopy(benchmark::State& state) {
 
         auto start = Clock::now();
         screen->featureTopBarDidAcceptChanges(*screen->topBar());
+        // The full-size result renders on the GPU queue's thread; the delegate hears of the accept
+        // on the main queue once it is there.
+        pf::RunLoop::main()->runUntil([&] { return delegate->edited != nullptr; });
         waitForScreenGPU();
         const double accepted = secondsSince(start);
         state.SetIterationTime(accepted);

@@ -4,8 +4,9 @@
 //     copy pass of the same size;
 //   - a parameter change, then a 1920 × 1080 visible rectangle of the output drawn into a screen
 //     framebuffer (what a slider drag redraws): beside a plain copy pass of the same rectangle;
-//   - a drag of the clarity feature's slider (its fine factors at rest) on the same rectangle,
-//     with the program specialised to the parameters and with the full one;
+//   - a drag of the clarity feature's slider on the same rectangle, drawn as the feature's screen
+//     draws it (its fine factors at rest, the engine processor under the feature's mask), with
+//     the program specialised to the parameters and with the full one;
 //   - the clarity decomposition made anew (new input contents): beside OpenCV doing similar work on
 //     the CPU (bicubic half-size resize, one bilateral filter at half size, linear resize to a
 //     longer side of 64 and the 25 × 25 Gaussian);
@@ -14,6 +15,7 @@
 #include <chrono>
 
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
 #include "MVEngine/processors/effects/MVProceduralVignetting.h"
 #include "bench/ProcessorBenchSupport.h"
@@ -27,10 +29,12 @@ const cv::Size kScreen(1920, 1080);
 const cv::Rect2d kVisibleRect(1000, 900, 1920, 1080);
 
 // Runs the job and the reference alternately in every iteration so that both see the same load;
-// the iteration time is the job's, and the counters give both times and their ratio.
+// the iteration time is the job's, and the counters give both times and their ratio. The job runs
+// twice before: a drag's first two frames make its programs and what the later frames keep.
 template <class Job, class Reference>
 void compareWithReference(benchmark::State& state, Job job, Reference reference) {
     using Clock = std::chrono::steady_clock;
+    job();
     job();
     reference();
     double jobSeconds = 0, referenceSeconds = 0;
@@ -119,23 +123,45 @@ void BM_ClarityVisibleRectBesideCopyPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ClarityVisibleRectBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The engine processor as the clarity feature's screen holds it: programs made by the feature's
+// masking factory, which mixes with the colour the program read ("source"), and the screen's mask,
+// one channel at half the photo's size, at full strength as a new screen starts it.
+struct ClarityFeatureFixture {
+    std::shared_ptr<MVTexture> input = MVMMTexture::makeWithImage(photoSizedImage());
+    std::shared_ptr<MVTexture> output = MVMMTexture::makeWithPropertiesOf(*input);
+    std::shared_ptr<MVTexture> mask = MVTexture::textureWithSize(cv::Size2d(kWidth / 2, kHeight / 2),
+                                                                 MVGLPixelFormat(MVGLPixelFormatR8Unorm), true);
+    MVClarityProcessor clarity{input, output, MVMaskableProgramFactory(std::string("source"))};
+    MVPassthroughProcessor copy{input, output};
+
+    ClarityFeatureFixture() {
+        mask->clearWithColor({1, 1, 1, 1});
+        clarity.setAuxiliaryTexture(mask, kMVMaskableProgramMaskUniformName);
+    }
+    // The feature's clarity c moves flatten and gain by 0.85 c and the medium contrast down by
+    // 0.35 c / 0.75 (up to its knee at 0.75, where these steps stay).
+    void setClarity(double c) {
+        clarity.setFlatten(0.85 * c);
+        clarity.setGain(0.85 * c);
+        clarity.setMediumContrast(-0.35 * c / 0.75);
+    }
+};
+
 // A drag of the clarity feature's slider, which moves flatten, gain and the medium contrast while
 // the fine factors rest, drawn into the screen as above; Arg 1 with the program specialised to the
 // parameters (as drawn), 0 with the full program.
 void BM_ClarityFeatureDragVisibleRectBesideCopyPass(benchmark::State& state) {
     makeContextCurrent();
-    ClarityFixture f;
-    f.clarity.setFineContrast(0);
+    ClarityFeatureFixture f;
     f.clarity.setSpecializesProgram(state.range(0) != 0);
     Screen screen;
-    double clarity = 0.6;
+    // Every step moves the slider: 0.7, 0.4, 0.7, ...
+    double clarity = 0.4;
     compareWithReference(
         state,
         [&] {
-            clarity = 1.2 - clarity;
-            f.clarity.setFlatten(0.85 * clarity);
-            f.clarity.setGain(0.85 * clarity);
-            f.clarity.setMediumContrast(0.5 * clarity);
+            clarity = 1.1 - clarity;
+            f.setClarity(clarity);
             screen.draw(f.clarity);
         },
         [&] { screen.draw(f.copy); });

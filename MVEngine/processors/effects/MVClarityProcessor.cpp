@@ -6,11 +6,18 @@
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
+#include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVBicubicResizeProcessor.h"
 #include "MVEngine/processors/filters/MVBilateralFilterProcessor.h"
 #include "MVEngine/processors/effects/MVClarityFsh.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
+#include "MVKit/MVVector.h"
 
 namespace {
 
@@ -19,6 +26,9 @@ constexpr float kBilateralRangeSigma = 0.05f;
 constexpr std::size_t kBilateralIterations = 10;
 constexpr int kBlurKernelSide = 25;
 constexpr double kBlurSigma = 5;
+const char* const kClarityDragLayersTransform = "dragLayersTransform";
+const char* const kClarityDragBilateralLayer = "dragBilateralLayer";
+const char* const kClarityDragDownsampledLayer = "dragDownsampledLayer";
 
 }  // namespace
 
@@ -218,4 +228,110 @@ std::shared_ptr<MVTexture> MVClarityProcessor::createSmoothTexture(const std::sh
         cv::GaussianBlur(*image, *image, cv::Size(kBlurKernelSide, kBlurKernelSide), kBlurSigma, 0, cv::BORDER_DEFAULT);
     });
     return smooth;
+}
+
+// --- The layers a drag keeps.
+
+void MVClarityProcessor::process() {
+    dragLayers_.reset();
+    lastScreenDrawKey_.reset();
+    MVOneShotImageProcessor::process();
+}
+
+std::optional<MVClarityProcessor::DragLayersKey> MVClarityProcessor::dragLayersKeyForDraw(
+    const RectDraw& draw, const MVRectDrawer& primary) const {
+    if (draw.fbo || !specializesProgram() || !MVGLContext::currentContext()->canRenderToFloatTextures())
+        return std::nullopt;
+    const auto& textures = primary.singleRectDrawer()->uniformToTexture();
+    const auto bound = [&](const char* name) {
+        const auto texture = textures.find(name);
+        return texture == textures.end() ? nullptr : texture->second;
+    };
+    const MVProgram& program = *primary.program();
+    // The frames mix by the mask with the source they read, as a masking factory that mixes with
+    // the program's own colour does; one that samples the input texture anew mixes the same only
+    // while that texture is the source.
+    const auto input = bound(kMVMaskableProgramInputUniformName);
+    if (program.containsUniform(kMVMaskableProgramInputUniformName) && input != bound(kMVSourceTextureUniform))
+        return std::nullopt;
+    DragLayersKey key;
+    key.framebufferSize = draw.framebufferSize;
+    key.targetRect = draw.targetRect;
+    key.sourceRect = draw.sourceRect;
+    key.masked = program.containsUniform(kMVMaskableProgramMaskUniformName);
+    std::vector<const char*> sampled = {kMVSourceTextureUniform, MVClarityFsh::smoothTexture(),
+                                        MVClarityFsh::downsampledTexture(), MVClarityFsh::bilateralTexture()};
+    if (key.masked) sampled.push_back(kMVMaskableProgramMaskUniformName);
+    for (const char* name : sampled) {
+        const auto texture = bound(name);
+        if (!texture) return std::nullopt;
+        // The layers hold the samples as this draw filters them: the pixels and the filters.
+        key.textures.emplace_back(texture.get(), texture->generationID() + "/" +
+                                                     std::to_string(texture->minFilterInterpolation()) + "/" +
+                                                     std::to_string(texture->magFilterInterpolation()));
+    }
+    return key;
+}
+
+const std::shared_ptr<MVProgramVariants>& MVClarityProcessor::dragLayersVariants() {
+    // Unmasked: the frames mix by the kept weight themselves.
+    if (!dragLayersVariants_)
+        dragLayersVariants_ = std::make_shared<MVProgramVariants>(
+            MVPassthroughShaderVsh::source(), MVClarityFsh::source(), MVGPUImageProcessor::programFactory()->copy());
+    return dragLayersVariants_;
+}
+
+std::shared_ptr<MVTexture> MVClarityProcessor::filledDragLayer(const char* fill, const DragLayersKey& key,
+                                                               const RectDraw& draw, const MVRectDrawer& primary) {
+    std::vector<std::string> defines{fill};
+    if (key.masked) defines.emplace_back("MV_DRAG_MASK");
+    return pixelCacheForDraw(*dragLayersVariants()->drawerWithDefines(defines, primary), draw,
+                             MVGLPixelFormat(MVGLPixelFormatRGBA32Float));
+}
+
+void MVClarityProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    std::optional<DragLayersKey> key;
+    if (primary) key = dragLayersKeyForDraw(draw, *primary);
+    if (!key) {
+        dragLayers_.reset();
+        lastScreenDrawKey_.reset();
+        MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
+        return;
+    }
+    if (dragLayers_ && !(dragLayers_->key == *key)) dragLayers_.reset();
+    // A second screen draw in a row of the same samples: a drag of the parameters has begun.
+    if (!dragLayers_ && lastScreenDrawKey_ && *lastScreenDrawKey_ == *key) {
+        auto samples = filledDragLayer("MV_DRAG_SAMPLES_FILL", *key, draw, *primary);
+        auto bilateral = filledDragLayer("MV_DRAG_BILATERAL_FILL", *key, draw, *primary);
+        dragLayers_ = DragLayers{*key, std::move(samples), std::move(bilateral), nullptr};
+    }
+    lastScreenDrawKey_ = std::move(key);
+    if (dragLayers_)
+        drawFromDragLayers(draw, *primary);
+    else
+        MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
+}
+
+void MVClarityProcessor::drawFromDragLayers(const RectDraw& draw, const MVRectDrawer& primary) {
+    std::vector<std::string> defines = programDefines();
+    const bool readsDownsampled =
+        std::find(defines.begin(), defines.end(), "MV_FINE_AS_SHARPEN") == defines.end();
+    if (readsDownsampled && !dragLayers_->downsampled)
+        dragLayers_->downsampled = filledDragLayer("MV_DRAG_DOWNSAMPLED_FILL", dragLayers_->key, draw, primary);
+    defines.emplace_back("MV_DRAG_LAYERS");
+    if (dragLayers_->key.masked) defines.emplace_back("MV_DRAG_MASK");
+    const auto& drawing = dragLayersVariants()->drawerWithDefines(defines, primary);
+    // The frame reads nothing at its texture coordinates: the layers are its source.
+    const auto& source = primary.singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform);
+    drawing->setSourceTexture(dragLayers_->samples);
+    drawing->setAuxiliaryTexture(dragLayers_->bilateral, kClarityDragBilateralLayer);
+    if (readsDownsampled) drawing->setAuxiliaryTexture(dragLayers_->downsampled, kClarityDragDownsampledLayer);
+    drawing->setUniform(kClarityDragLayersTransform,
+                        valueWithMVVector4(framebufferTexelTransformForSize(draw.framebufferSize)));
+    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+    // The variant keeps no hold on the layers once they are dropped.
+    drawing->setSourceTexture(source);
+    drawing->setAuxiliaryTexture(source, kClarityDragBilateralLayer);
+    if (readsDownsampled) drawing->setAuxiliaryTexture(source, kClarityDragDownsampledLayer);
 }

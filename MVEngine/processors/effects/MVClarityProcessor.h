@@ -29,6 +29,12 @@
 // the screen's scale, so that the bands are those of the photo as the screen shows it. It is made
 // once per input contents and scale; the full-size decomposition waits until a full-size pass, a
 // rectangle of the output or a screen at more than half size asks for it.
+//
+// A drag's frames read what they sample from layers kept at the screen's pixels (see
+// drawPartialOrScreenRect).
+class MVProgramVariants;
+class MVRectDrawer;
+
 class MVClarityProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVClarityProcessor, MVOneShotImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "mediumContrast", "blackPointShift", "flatten", "gain",
@@ -87,6 +93,20 @@ public:
         inputTextureGenerationID_ = std::move(generationID);
     }
 
+    // The full-size pass ends a drag: the next screen draw starts afresh.
+    void process() override;
+    // Whether the layers a drag keeps are held now (see drawPartialOrScreenRect).
+    bool holdsDragLayers() const { return dragLayers_.has_value(); }
+
+protected:
+    // A screen draw repeated with the same input, derived images, mask and geometry (a drag's
+    // frames, where only parameters move) keeps every sample the program reads at the screen's
+    // pixels once it has come twice in a row, and each later frame reads them from there instead
+    // of filtering the input, two derived images and the mask again. Only for the specialised
+    // program on contexts that draw into full floats; any other draw is the program's as before,
+    // and any change of what the layers hold drops them.
+    void drawPartialOrScreenRect(const RectDraw& draw) override;
+
 private:
     void writeSharpen();
     void writeFineContrast();
@@ -106,10 +126,35 @@ private:
     Decomposition createReducedDecomposition(int halvings) const;
     void bindDecomposition(const Decomposition& decomposition);
 
+    // Everything the kept layers depend on: the draw's geometry and each sampled texture, with its
+    // contents and filters.
+    struct DragLayersKey {
+        cv::Size2d framebufferSize;
+        cv::Rect2d targetRect;
+        cv::Rect2d sourceRect;
+        bool masked = false;
+        std::vector<std::pair<const MVTexture*, std::string>> textures;
+        bool operator==(const DragLayersKey&) const = default;
+    };
+    struct DragLayers {
+        DragLayersKey key;
+        // The downsampled image's layer once a variant that reads it draws.
+        std::shared_ptr<MVTexture> samples, bilateral, downsampled;
+    };
+    std::optional<DragLayersKey> dragLayersKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
+    const std::shared_ptr<MVProgramVariants>& dragLayersVariants();
+    // A kept layer of the framebuffer's size drawn by the fill variant `fill`.
+    std::shared_ptr<MVTexture> filledDragLayer(const char* fill, const DragLayersKey& key, const RectDraw& draw,
+                                               const MVRectDrawer& primary);
+    void drawFromDragLayers(const RectDraw& draw, const MVRectDrawer& primary);
+
     std::optional<std::string> inputTextureGenerationID_;
     // The decomposition the current screen pass draws from, when it is not the full-size one.
     std::optional<double> screenScale_;
     Decomposition screenDecomposition_;
     // The full-size images while the screen's are bound.
     std::optional<Decomposition> unboundFullDecomposition_;
+    std::optional<DragLayersKey> lastScreenDrawKey_;
+    std::optional<DragLayers> dragLayers_;
+    std::shared_ptr<MVProgramVariants> dragLayersVariants_;
 };

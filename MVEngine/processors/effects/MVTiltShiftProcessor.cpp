@@ -221,13 +221,7 @@ void MVTiltShiftProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
     // A second screen draw in a row of the same layers: a drag of the mask has begun.
     if (!dragLayers_ && lastScreenDrawKey_ && *lastScreenDrawKey_ == *key) {
         const auto fill = dragLayersDrawer({"MV_SMOOTH_ATLAS", "MV_DRAG_LAYERS_FILL"}, *primary);
-        auto texture =
-            MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA32Float), true);
-        texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
-        texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
-        auto fbo = MVFbo::fboWithTexture(texture);
-        drawPixelCacheForDraw(*fill, draw, fbo);
-        dragLayers_ = DragLayers{*key, std::move(texture), std::move(fbo)};
+        dragLayers_ = DragLayers{*key, pixelCacheForDraw(*fill, draw, MVGLPixelFormat(MVGLPixelFormatRGBA32Float))};
     }
     lastScreenDrawKey_ = std::move(key);
     if (dragLayers_)

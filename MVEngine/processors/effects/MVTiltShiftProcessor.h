@@ -12,7 +12,6 @@
 // intensity, outside the dual mask (the region in focus, at a quarter of the output's resolution)
 // and where the user's mask allows. The smooth copies are made again only when the input's content
 // changes; the mask only after a mask parameter or the inversion changed.
-class MVFbo;
 class MVProgramVariants;
 class MVRectDrawer;
 
@@ -96,7 +95,6 @@ private:
     struct DragLayers {
         DragLayersKey key;
         std::shared_ptr<MVTexture> texture;
-        std::shared_ptr<MVFbo> fbo;
     };
     std::optional<DragLayersKey> dragLayersKeyForDraw(const RectDraw& draw) const;
     const std::shared_ptr<MVProgramVariants>& dragLayersVariants();

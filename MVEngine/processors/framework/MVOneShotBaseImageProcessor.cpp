@@ -82,6 +82,15 @@ void MVOneShotBaseImageProcessor::drawPixelCacheForDraw(MVTextureDrawer& drawer,
         fbo->bindAndDraw(block);
 }
 
+std::shared_ptr<MVTexture> MVOneShotBaseImageProcessor::pixelCacheForDraw(MVTextureDrawer& drawer, const RectDraw& draw,
+                                                                         MVGLPixelFormat format) {
+    auto texture = MVTexture::textureWithSize(draw.framebufferSize, format, true);
+    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    drawPixelCacheForDraw(drawer, draw, MVFbo::fboWithTexture(texture));
+    return texture;
+}
+
 cv::Rect2d MVOneShotBaseImageProcessor::sourceRectForFramebufferSize(cv::Size2d, const cv::Rect2d&,
                                                                      cv::Size2d sourceTextureSize) const {
     return {cv::Point2d(), sourceTextureSize};

@@ -4,6 +4,7 @@
 
 #include "MVKit/MVVector.h"
 
+#include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/processors/framework/MVGPUImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
@@ -59,6 +60,10 @@ protected:
     // Draws the draw's rectangles with `drawer` into `fbo` (of the framebuffer's size) the way up
     // the bound framebuffer is, so that each texel is what the same draw computes at that pixel.
     static void drawPixelCacheForDraw(MVTextureDrawer& drawer, const RectDraw& draw, const std::shared_ptr<MVFbo>& fbo);
+    // A new texture of the framebuffer's size in `format`, read texel for texel (nearest), that
+    // `drawer` drew the draw's rectangles into (drawPixelCacheForDraw).
+    static std::shared_ptr<MVTexture> pixelCacheForDraw(MVTextureDrawer& drawer, const RectDraw& draw,
+                                                        MVGLPixelFormat format);
 
 private:
     std::shared_ptr<MVTexture> inputTexture_;

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <functional>
 #include <opencv2/imgproc.hpp>
+#include <optional>
+#include <vector>
 
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/processors/filters/MVBilateralFilterProcessor.h"
@@ -530,6 +533,176 @@ TEST_P(MVClarityProcessorTest, WorksWithAMaskingProgramFactory) {
         EXPECT_EQ(masked.auxiliaryTextures().at(kMVMaskableProgramMaskUniformName), mask);
         EXPECT_EQ(masked.auxiliaryTextures().at(kMVMaskableProgramInputUniformName), input);
     }
+}
+
+namespace drag {
+
+// How a case's processor is masked: not at all, by a factory that mixes with the colour the
+// program read (the application's), or by one that samples the input again.
+enum class Masking { none, sourceColour, inputTexture };
+
+std::shared_ptr<MVClarityProcessor> makeClarity(const std::shared_ptr<MVTexture>& input, Masking masking,
+                                                const std::shared_ptr<MVTexture>& mask) {
+    auto output = rgbaTexture(cv::Size(input->size()));
+    if (masking == Masking::none) return std::make_shared<MVClarityProcessor>(input, output);
+    const MVMaskableProgramFactory factory(masking == Masking::sourceColour ? std::optional<std::string>("source")
+                                                                            : std::nullopt);
+    auto clarity = std::make_shared<MVClarityProcessor>(input, output, factory);
+    clarity->setAuxiliaryTexture(mask, kMVMaskableProgramMaskUniformName);
+    if (masking == Masking::inputTexture) clarity->setAuxiliaryTexture(input, kMVMaskableProgramInputUniformName);
+    return clarity;
+}
+
+// A mask that rises across the image and is cut by a hard edge: weights between 0 and 1, filtered.
+std::shared_ptr<MVTexture> rampMask(cv::Size size) {
+    cv::Mat mask(size, CV_8U);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            mask.at<uchar>(y, x) = x > size.width * 3 / 4 ? 0 : cv::saturate_cast<uchar>(255 * x / (size.width * 3 / 4));
+    return MVTexture::textureWithImage(mask);
+}
+
+cv::Mat shownOnScreen(MVClarityProcessor& clarity, cv::Size screen, const cv::Rect2d& rect) {
+    cv::Mat shown;
+    cv::flip(drawnOnScreen(clarity, screen, rect), shown, 0);  // the screen's first row is the framebuffer's last
+    return shown;
+}
+
+}  // namespace drag
+
+// A drag's frames (the same screen rectangle drawn again as parameters move) come from layers kept
+// at the screen's pixels from the second frame on, where the context draws into full floats, and
+// each frame shows what a fresh processor shows at the frame's parameters: the whole render's
+// rectangle at one screen pixel per output pixel, a fresh screen pass when zoomed out. One case
+// per program variant the frames move through, masked both ways, a translucent input, the
+// strongest bands (which magnify what the layers round most) and a drag across variants.
+TEST_P(MVClarityProcessorTest, DragFramesFromKeptLayersShowWhatAFreshPassShows) {
+    using drag::Masking;
+    const bool floats = MVGLContext::currentContext()->canRenderToFloatTextures();
+    const cv::Size size(240, 180);
+    const cv::Rect part(40, 30, 150, 110);
+    cv::Mat translucent = photoLikeImage(size, 3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            // Premultiplied: colour within alpha.
+            cv::Vec4b& pixel = translucent.at<cv::Vec4b>(y, x);
+            const int alpha = 255 - x * 200 / size.width;
+            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uchar>(pixel[c] * alpha / 255);
+            pixel[3] = static_cast<uchar>(alpha);
+        }
+    const struct Case {
+        const char* name;
+        std::vector<Parameters> frames;
+        Masking masking = Masking::none;
+        bool zoomedOut = false, translucentInput = false;
+    } cases[] = {
+        {"the clarity feature's drag (fine factors at rest)",
+         {{0, 0, -0.2, 0.4, 0, 0.4, 0}, {0, 0, -0.3, 0.55, 0, 0.55, 0}, {0, 0, -0.1, 0.2, 0, 0.2, 0}}},
+        {"the same under the application's mask",
+         {{0, 0, -0.2, 0.4, 0, 0.4, 0}, {0, 0, -0.3, 0.55, 0, 0.55, 0}, {0, 0, -0.1, 0.2, 0, 0.2, 0}},
+         Masking::sourceColour},
+        {"a sharpen drag over two bands, masked by the input texture",
+         {{0.5, 0.4, 0.6, 0.3, 0, 0, 0}, {-0.5, 0.4, 0.6, 0.3, 0, 0, 0}, {0.8, 0.4, 0.6, 0.3, 0, 0, 0}},
+         Masking::inputTexture},
+        {"fine as medium, translucent input",
+         {{0.6, 0.4, 0.4, 0.3, 0, 0, 0}, {0.5, 0.4, 0.4, 0.3, 0, 0.2, 0}, {0.9, 0.4, 0.4, 0.3, 0, 0.5, 0}},
+         Masking::sourceColour, false, true},
+        {"levels over bands at rest",
+         {{0, 0, 0, 0, 0.3, 0, 0.4}, {0, 0, 0, 0, -0.4, 0, -0.6}, {0, 0, 0, 0, 0.2, 0, 0.9}}},
+        // Every factor that magnifies what the layers round, at its utmost by the last frame.
+        {"the strongest bands", {{1, -1, 1, 0, 0, 1, 0}, {1, -1, 1, 0.05, 0.2, 1, 1}, {1, -1, 1, 1, 1, 1, 1}}},
+        // The variants read other bands from the same layers: clarity back to rest (no band), out
+        // again with sharpen (both bands, the downsampled one for the first time in the drag).
+        {"across variants",
+         {{0, 0, -0.3, 0.5, 0, 0.5, 0}, {0, 0, -0.2, 0.4, 0, 0.4, 0.2}, {0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0.3}, {0.2, 0, -0.2, 0.3, 0, 0.3, 0.2}},
+         Masking::sourceColour},
+        {"zoomed out, masked",
+         {{0, 0, -0.2, 0.4, 0, 0.4, 0}, {0, 0, -0.3, 0.55, 0, 0.55, 0}, {0, 0, -0.1, 0.2, 0, 0.2, 0.3}},
+         Masking::sourceColour, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat image = c.translucentInput ? translucent : photoLikeImage(size, 4);
+        auto input = MVMMTexture::makeWithImage(image);
+        const auto mask = drag::rampMask(size);
+        auto clarity = drag::makeClarity(input, c.masking, mask);
+        const cv::Size screen = c.zoomedOut ? cv::Size(60, 45) : part.size();
+        const cv::Rect2d shownRect = c.zoomedOut ? cv::Rect2d(cv::Point2d(), cv::Size2d(size)) : cv::Rect2d(part);
+        std::vector<cv::Mat> shown;
+        for (std::size_t frame = 0; frame < c.frames.size(); ++frame) {
+            SCOPED_TRACE(::testing::Message() << "frame " << frame);
+            apply(*clarity, c.frames[frame]);
+            shown.push_back(drag::shownOnScreen(*clarity, screen, shownRect));
+            EXPECT_EQ(clarity->holdsDragLayers(), floats && frame > 0);
+            auto fresh = drag::makeClarity(input, c.masking, mask);
+            apply(*fresh, c.frames[frame]);
+            const cv::Mat expected =
+                c.zoomedOut ? drag::shownOnScreen(*fresh, screen, shownRect) : processed(*fresh)(part);
+            const Difference d = difference(shown.back(), expected);
+            EXPECT_LE(d.max, 1) << d;
+        }
+        // The frames move: their agreement above is not one picture shown again.
+        EXPECT_GT(difference(shown.front(), shown.back()).mean, 0.5);
+    }
+}
+
+// The kept layers follow what they hold: new input contents, a repainted mask or another
+// rectangle (a scroll) draw what they show now and drop the old layers; a rectangle of the output,
+// a full-size pass or the full program draw without them; in each case the next frames are still
+// right.
+TEST_P(MVClarityProcessorTest, KeptLayersAreDroppedByWhatTheyHold) {
+    const bool floats = MVGLContext::currentContext()->canRenderToFloatTextures();
+    const cv::Size size(200, 150);
+    const cv::Rect part(30, 20, 120, 90);
+    auto input = MVMMTexture::makeWithImage(photoLikeImage(size, 5));
+    auto mask = drag::rampMask(size);
+    auto clarity = drag::makeClarity(input, drag::Masking::sourceColour, mask);
+    const Parameters setting{0.3, 0, -0.2, 0.5, 0, 0.4, 0.2};
+    apply(*clarity, setting);
+    const auto frame = [&](const cv::Rect& rect) { return drag::shownOnScreen(*clarity, rect.size(), rect); };
+    const auto wholeRender = [&](const cv::Rect& rect) {
+        auto fresh = drag::makeClarity(input, drag::Masking::sourceColour, mask);
+        apply(*fresh, setting);
+        return processed(*fresh)(rect).clone();
+    };
+    const auto dragged = [&](const cv::Rect& rect, bool kept) {
+        EXPECT_LE(difference(frame(rect), wholeRender(rect)).max, 1);
+        EXPECT_EQ(clarity->holdsDragLayers(), kept && floats);
+    };
+    dragged(part, false);
+    dragged(part, true);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"new input contents", [&] { input->load(photoLikeImage(size, 6)); }},
+        {"a repainted mask", [&] { mask->clearWithColor({0.5, 0.5, 0.5, 0.5}); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const cv::Mat before = frame(part);
+        c.change();
+        const cv::Mat after = frame(part);
+        EXPECT_FALSE(clarity->holdsDragLayers());
+        EXPECT_GT(difference(after, before).mean, 1) << "the change shows";
+        EXPECT_LE(difference(after, wholeRender(part)).max, 1);
+        dragged(part, true);
+    }
+
+    const cv::Rect scrolled(50, 40, 120, 90);
+    dragged(scrolled, false);
+    dragged(scrolled, true);
+    clarity->processInRect(cv::Rect2d(part));
+    EXPECT_FALSE(clarity->holdsDragLayers());
+    dragged(scrolled, false);
+    dragged(scrolled, true);
+    clarity->process();
+    EXPECT_FALSE(clarity->holdsDragLayers());
+    clarity->setSpecializesProgram(false);
+    dragged(scrolled, false);
+    dragged(scrolled, false);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
 #include "MVKit/MVException.h"
@@ -329,7 +330,9 @@ TEST_P(QVClarityProcessorPixelsTest, EmptyMaskAndPresetRenderingMask) {
 }
 
 // The partial and on-screen calls reach the engine: a rectangle redrawn alone and the same
-// rectangle drawn into a framebuffer show what the whole output shows there.
+// rectangle drawn into a framebuffer show what the whole output shows there, and so does every
+// frame of a clarity drag drawn into it (from the engine's kept layers where the context draws
+// into full floats).
 TEST_P(QVClarityProcessorPixelsTest, PartialAndScreenProcessingForward) {
     const cv::Size size(160, 120);
     auto input = MVMMTexture::makeWithImage(photograph("fruits.jpg", size));
@@ -346,12 +349,27 @@ TEST_P(QVClarityProcessorPixelsTest, PartialAndScreenProcessingForward) {
     EXPECT_LE(difference(part(rect), whole(rect)).max, 1);
     EXPECT_LE(difference(part(cv::Rect(0, 0, 90, 120)), cv::Mat(120, 90, CV_8UC4, cv::Scalar(0, 0, 0, 255))).max, 0);
 
-    auto screen = proctest::rgbaTexture(rect.size());
-    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
-        [&] { feature.processToFramebufferWithSize(cv::Size2d(rect.size()), rect); });
-    cv::Mat shown;
-    cv::flip(screen->image(), shown, 0);  // the screen's first row is the framebuffer's last
-    EXPECT_LE(difference(shown, whole(rect)).max, 1);
+    const auto shownOnScreen = [&] {
+        auto screen = proctest::rgbaTexture(rect.size());
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+            [&] { feature.processToFramebufferWithSize(cv::Size2d(rect.size()), rect); });
+        cv::Mat shown;
+        cv::flip(screen->image(), shown, 0);  // the screen's first row is the framebuffer's last
+        return shown;
+    };
+    EXPECT_LE(difference(shownOnScreen(), whole(rect)).max, 1);
+
+    const bool floats = MVGLContext::currentContext()->canRenderToFloatTextures();
+    for (double clarity : {0.2, 0.9, 0.5}) {
+        SCOPED_TRACE(clarity);
+        feature.setClarity(clarity);
+        const cv::Mat shown = shownOnScreen();
+        EXPECT_EQ(feature.processor()->holdsDragLayers(), floats);
+        QVClarityProcessor fresh(input, maskTexture(size, cv::Rect(0, 0, 120, 120)), proctest::rgbaTexture(size));
+        apply(fresh, {0.4, 0.3, clarity, 0.2, 0});
+        fresh.process();
+        EXPECT_LE(difference(shown, fresh.processor()->outputTexture()->image()(rect)).max, 1);
+    }
 }
 
 }  // namespace QVClarityProcessorTest_
