@@ -323,9 +323,9 @@ TEST(QVTransformableQuadOffsetTest, AgreesWithAMitredBuffer) {
         script << "]).buffer(" << c.offset << ", join_style=2, mitre_limit=100)\n"
                << "print(' '.join('%.9f %.9f' % xy for xy in list(p.exterior.coords)[:-1]))\n";
     }
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/offset_oracle_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("offset_oracle");
+    const std::string stem = (scratch.path() / "offset_oracle").string();
     const std::string scriptPath = stem + ".py", outputPath = stem + ".out";
     std::ofstream(scriptPath) << script.str();
     ASSERT_EQ(std::system((*python + " " + scriptPath + " > " + outputPath + " 2>&1").c_str()), 0);

@@ -239,9 +239,9 @@ TEST(QVPaintingToneTest, ToneMatrixAgreesWithNumpy) {
     for (const auto& c : cases)
         script << "print(' '.join('%.9g' % v for v in t(" << c[0] << "," << c[1] << "," << c[2] << "," << c[3]
                << "," << c[4] << "," << c[5] << ").flatten()))\n";
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/painting_tone_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("painting_tone");
+    const std::string stem = (scratch.path() / "painting_tone").string();
     const std::string scriptPath = stem + ".py", outputPath = stem + ".out";
     std::ofstream(scriptPath) << script.str();
     ASSERT_EQ(std::system((python + " " + scriptPath + " > " + outputPath + " 2>&1").c_str()), 0);

@@ -151,9 +151,9 @@ TEST(QVPaintingFeatureModelTest, ModelFileHoldsItsCollectionsSlidersAndPresets) 
 
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/painting_model_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("painting_model");
+    const std::string stem = (scratch.path() / "painting_model").string();
     const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
@@ -212,8 +212,8 @@ TEST(QVPaintingFeatureModelTest, ABadModelInTheFileIsALoadErrorNamingItsKeyPath)
     const std::size_t real = text.find("<real>", radius);
     const std::size_t end = text.find("</real>", real);
     text.replace(real, end + 7 - real, "<string>wide</string>");
-    const std::string bad =
-        ::testing::TempDir() + "/QVPaintingFeatureModelBad_" + std::to_string(::getpid()) + ".plist";
+    const qvtest::TemporaryDirectory scratch("painting_model_bad");
+    const std::string bad = (scratch.path() / "QVPaintingFeatureModelBad.plist").string();
     std::ofstream(bad) << text;
     auto feature = QVFeature::loadFeatureFromPlist(bad);
     ASSERT_FALSE(feature.ok());

@@ -50,9 +50,9 @@ TEST(QVFrameBorderFeatureModelsTest, ModelFilesHoldTheirItemsAndEveryImageExists
     }
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/frame_border_models_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("frame_border_models");
+    const std::string stem = (scratch.path() / "frame_border_models").string();
     const std::string script = stem + ".py", out = stem + ".out";
     std::string bundles;
     for (const auto& name : QVFrameBaseProcessor::frameBundleNames()) bundles += "'" + name + "',";

@@ -362,9 +362,9 @@ TEST(QVReshapeFeatureModelTest, ModelFileHoldsTheToolsAndTheFreezeCategory) {
 
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/reshape_model_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("reshape_model");
+    const std::string stem = (scratch.path() / "reshape_model").string();
     const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"

@@ -210,9 +210,9 @@ TEST(QVUrbanFeatureModelTest, ModelFileHoldsTheHandlersAndNamesBundleImages) {
 
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/urban_model_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("urban_model");
+    const std::string stem = (scratch.path() / "urban_model").string();
     const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import os, plistlib, sys\n"

@@ -415,9 +415,9 @@ TEST(QVBrushScreenModelsTest, FeatureModelsReadByPlistlib) {
     }
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
-    const std::string folder = ::testing::TempDir();
-    // Named for the process: test programs running at once share the temporary folder.
-    const std::string stem = folder + "/brush_screen_models_" + std::to_string(::getpid());
+    // A folder of its own, removed with the script and its output.
+    const qvtest::TemporaryDirectory scratch("brush_screen_models");
+    const std::string stem = (scratch.path() / "brush_screen_models").string();
     const std::string path = stem + ".py", out = stem + ".out";
     const char* script = R"PY(
 import plistlib, json, os, sys
