@@ -175,14 +175,20 @@ TEST_P(MVGLTexturePoolTest, SmallOrUnallocatedTexturesAreDeletedAsBefore) {
     for (unsigned name : names) EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
-TEST_P(MVGLTexturePoolTest, EachSharegroupKeepsAFewOfItsOwn) {
+// Makes one large texture more than the pool keeps and releases them oldest first; their names.
+std::vector<unsigned> releaseOneMoreThanThePoolKeeps() {
     std::vector<std::shared_ptr<MVTexture>> textures;
     std::vector<unsigned> names;
     for (unsigned seed = 0; seed < MVGLTexturePool::capacity + 1; ++seed) {
         textures.push_back(MVGLTexture::makeWithImage(randomImage(CV_8UC4, kLarge, seed)));
         names.push_back(textures.back()->name());
     }
-    for (auto& texture : textures) texture.reset();  // oldest first
+    for (auto& texture : textures) texture.reset();
+    return names;
+}
+
+TEST_P(MVGLTexturePoolTest, EachSharegroupKeepsAFewOfItsOwn) {
+    const std::vector<unsigned> names = releaseOneMoreThanThePoolKeeps();
     // The oldest made room and was deleted in its group (on its GPU queue, where one is injected).
     if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
         ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
@@ -311,13 +317,7 @@ TEST_P(MVGLTexturePoolTest, StorageDroppedToMakeRoomIsDeletedOnTheGroupsQueue) {
     auto release = std::make_shared<std::promise<void>>();
     queue->runAsync([held = release->get_future().share()] { held.wait(); });
 
-    std::vector<std::shared_ptr<MVTexture>> textures;
-    std::vector<unsigned> names;
-    for (unsigned seed = 0; seed < MVGLTexturePool::capacity + 1; ++seed) {
-        textures.push_back(MVGLTexture::makeWithImage(randomImage(CV_8UC4, kLarge, seed)));
-        names.push_back(textures.back()->name());
-    }
-    for (auto& texture : textures) texture.reset();  // oldest first
+    const std::vector<unsigned> names = releaseOneMoreThanThePoolKeeps();
     EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
     EXPECT_TRUE(glIsTexture(names.front())) << "deleted where it was released";
     release->set_value();

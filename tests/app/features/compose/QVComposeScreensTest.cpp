@@ -34,6 +34,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 
@@ -489,11 +490,7 @@ TEST_F(QVCollageScreenTest, AScreenThatGoesMidAcceptDrainsItsRenderAndReportsNot
     // The queue holds the lent step back, so that it is still out when the screen goes.
     auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
     ASSERT_TRUE(queue);
-    queue->pauseWhileBlocking();
-    struct Resumed {
-        std::shared_ptr<MVGPUQueue> queue;
-        ~Resumed() { queue->resume(); }
-    } resumed{queue};
+    const gputest::HeldGPUQueue held(queue);
     screen->acceptChangesWithEditedTexture(nullptr);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return MVContextLoan::isContextLent(*context); }, 10))
         << "a step of the render is out on the GPU queue";
