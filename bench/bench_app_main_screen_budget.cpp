@@ -16,168 +16,46 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <set>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 #include <string>
 #include <unistd.h>
 
-#include "MVEngine/gpu/MVGLContext.h"
+#include <opencv2/imgcodecs.hpp>
+
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
-#include "app/feature/model/QVFeatureClasses.h"
-#include "app/feature/screen/QVFeatureViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
-#include "app/shell/launch/QVAppDelegate.h"
-#include "app/shell/launch/QVHeadlessRun.h"
-#include "app/shell/root/QVRootViewController.h"
-#include "app/shell/screen/QVMainViewController.h"
 #include "app/storage/projects/QVProject.h"
-#include "app/storage/projects/QVSession.h"
-#include "platform/ui/input/GestureRecognizer.h"
-#include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "bench/AppBenchSupport.h"
-#include "bench/ProcessorBenchSupport.h"
+#include "bench/MainScreenBenchSupport.h"
 #include "bench/RatioReporter.h"
-#include "platform/foundation/AppFolders.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/runtime/Injector.h"
-#include "platform/ui/render/RenderServer.h"
-#include "platform/ui/views/Window.h"
+#include "platform/ui/input/GestureRecognizer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 namespace bench_app_main_screen_budget {
 
-using Clock = std::chrono::steady_clock;
-constexpr double kTimeout = 120;
+using mainscreenbench::Clock;
+using mainscreenbench::kTimeout;
+using mainscreenbench::msSince;
+using mainscreenbench::StallMonitor;
+using mainscreenbench::still;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The longest gap between two turns of the main queue while it runs.
-class StallMonitor {
-public:
-    StallMonitor() {
-        last_ = Clock::now();
-        running_ = std::make_shared<bool>(true);
-        beat();
-    }
-    ~StallMonitor() { stop(); }
-    // The longest gap so far, the gap up to now included.
-    double stop() {
-        if (*running_) {
-            longest_ = std::max(longest_, msSince(last_));
-            *running_ = false;
-        }
-        return longest_;
-    }
-
-private:
-    void beat() {
-        auto running = running_;
-        pf::DispatchQueue::main()->after(0.001, [this, running] {
-            if (!*running) return;
-            longest_ = std::max(longest_, msSince(last_));
-            last_ = Clock::now();
-            beat();
-        });
-    }
-    Clock::time_point last_;
-    double longest_ = 0;
-    std::shared_ptr<bool> running_;
-};
-
-bool still() {
-    auto& server = pf::RenderServer::shared();
-    return server.isSettled();
-}
-
-struct App {
-    fs::path root;
-    fs::path photo;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
-    std::shared_ptr<QVMainViewController> main;
-    std::string problem;
-    // The features opened so far in the process.
+struct App : mainscreenbench::LaunchedApp {
+    // The features opened so far in the launch.
     std::set<std::string> opened;
 
-    App() {
-        pf::RunLoop::declareMainThread();
-        QVFeatureRegisterClasses();
-        QVToneFeaturesRegisterClasses();
-        root = fs::temp_directory_path() / ("bench-main-budget-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        photo = root / "photo-4000x3000.jpg";
-        cv::Mat rgba = procbench::photoSizedImage(), bgr;
-        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-        cv::imwrite(photo.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92});
-        pf::AppFolders::setRootOverride(root / "home");
-        previousInjector = pf::Injector::defaultInjector();
-        delegate = std::make_shared<QVAppDelegate>();
-        if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched) {
-            problem = launched.error().debugDescription();
-            return;
-        }
-        main = QVHeadlessRun::mainScreen(*delegate);
-        auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-        if (!opened) {
-            problem = opened.error().debugDescription();
-            return;
-        }
-        if (auto settled = QVHeadlessRun::waitUntilSettled(*delegate, kTimeout, *opened); !settled)
-            problem = settled.error().debugDescription();
-    }
-    ~App() {
-        if (delegate) {
-            delegate->applicationWillTerminate();
-            if (auto window = delegate->window()) {
-                window->setRootViewController(nullptr);
-                window->setHidden(true);
-            }
-        }
-        main.reset();
-        delegate.reset();
-        pf::RunLoop::main()->runUntilIdle();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    // A GPU copy of the session's photo, finished.
-    double copyPassMs() {
-        auto photoTexture = main->session()->mainScreenTexture();
-        const auto start = Clock::now();
-        auto copy = photoTexture->clone();
-        MVGLSync::insert()->clientWait();
-        return msSince(start);
-    }
-    bool atRest() {
-        return main->session() && !main->featureViewController() &&
-               !delegate->rootViewController()->presentedViewController() && still();
-    }
+    App() : LaunchedApp("bench-main-budget", [](LaunchedApp&) { QVToneFeaturesRegisterClasses(); }) {}
 };
 
 // One launch for the file's benchmarks; it ends in the finish hook, before the process exits.
-std::unique_ptr<App>& launched() {
-    static std::unique_ptr<App> a;
-    return a;
-}
 App& app() {
-    if (!launched()) launched() = std::make_unique<App>();
-    return *launched();
+    return mainscreenbench::launched<App>();
 }
 
 void reportRatio(benchmark::State& state, double totalMs, double copyMs, double longestStallMs) {
@@ -214,18 +92,10 @@ void BM_AcceptFromMainScreen_4000x3000(benchmark::State& state) {
 
         const auto start = Clock::now();
         double stall = 0;
-        {
-            StallMonitor monitor;
-            screen->featureTopBarDidAcceptChanges(*screen->topBar());
-            screen.reset();
-            const bool done = pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout);
-            pf::RenderServer::shared().renderFrame();
-            MVGLSync::insert()->clientWait();
-            stall = monitor.stop();
-            if (!done || a.main->session()->project()->editingSteps() <= steps) {
-                state.SkipWithError("the accepted edit did not reach the main screen");
-                break;
-            }
+        const bool done = a.acceptAndWait(std::move(screen), stall);
+        if (!done || a.main->session()->project()->editingSteps() <= steps) {
+            state.SkipWithError("the accepted edit did not reach the main screen");
+            break;
         }
         const double ms = msSince(start);
         state.SetIterationTime(ms / 1000);
@@ -316,14 +186,12 @@ BENCHMARK(BM_OpenFromMainScreen_4000x3000)
 // launch is a fresh delegate over the same folders, as a user quits and starts the program again.
 void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
     // This benchmark launches on its own: the other benchmarks' launch ends first.
-    launched().reset();
+    mainscreenbench::launchedApp().reset();
     const fs::path root = fs::temp_directory_path() / ("bench-launch-current-" + std::to_string(::getpid()));
     fs::create_directories(root);
     const fs::path photo = root / "photo-4000x3000.jpg";
     {
-        cv::Mat rgba = procbench::photoSizedImage(), bgr;
-        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-        cv::imwrite(photo.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92});
+        mainscreenbench::writePhotoSizedJpeg(photo);
     }
     pf::AppFolders::setRootOverride(root / "home");
     auto previous = pf::Injector::defaultInjector();
@@ -419,7 +287,7 @@ void report_bench_app_main_screen_budget(benchsupport::RatioReporter& r) {
 
 const bool bench_app_main_screen_budgetHooks = benchsupport::addFileHooks({
     .report = report_bench_app_main_screen_budget,
-    .finish = [] { launched().reset(); },
+    .finish = [] { mainscreenbench::launchedApp().reset(); },
 });
 
 }  // namespace bench_app_main_screen_budget

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLDeletionQueue.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVGLSync.h"
 
@@ -19,6 +21,8 @@ struct MVGLTexturePoolEntry {
     unsigned name = 0;
     std::size_t bytes = 0;
     std::vector<std::shared_ptr<MVGLSync>> uses;
+    // Kept for the next texture of its key (MVGLTexturePool::reserve): others make room first.
+    bool reserved = false;
 };
 
 // Textures are released on any thread; the pool is shared by all of them.
@@ -48,8 +52,65 @@ void dropTexturePoolOrphans(std::vector<MVGLTexturePoolEntry>& entries) {
     std::erase_if(entries, [](const MVGLTexturePoolEntry& entry) { return entry.sharegroup.expired(); });
 }
 
+// Drops the group's oldest entries until it keeps no more than the pool's capacity: ordinary entries
+// first, reserved ones only when those alone are too many.
+std::vector<MVGLTexturePoolEntry> makeTexturePoolRoom(std::vector<MVGLTexturePoolEntry>& entries,
+                                                      const std::shared_ptr<pf::GLSharegroup>& group) {
+    std::size_t kept = 0, keptBytes = 0;
+    for (const auto& entry : entries)
+        if (entry.sharegroup.lock() == group) {
+            ++kept;
+            keptBytes += entry.bytes;
+        }
+    std::vector<MVGLTexturePoolEntry> dropped;
+    for (const bool reserved : {false, true})
+        for (auto it = entries.begin();
+             (kept > MVGLTexturePool::capacity || keptBytes > MVGLTexturePool::capacityBytes) && it != entries.end();) {
+            if (it->reserved != reserved || it->sharegroup.lock() != group) {
+                ++it;
+                continue;
+            }
+            --kept;
+            keptBytes -= it->bytes;
+            dropped.push_back(std::move(*it));
+            it = entries.erase(it);
+        }
+    return dropped;
+}
+
+// Marks the entry reserved; the group's oldest reservation beyond the few kept becomes an
+// ordinary entry again.
+void reserveTexturePoolEntry(std::vector<MVGLTexturePoolEntry>& entries, MVGLTexturePoolEntry& entry) {
+    entry.reserved = true;
+    std::size_t reservations = 0;
+    const auto group = entry.sharegroup.lock();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->reserved && it->sharegroup.lock() == group && ++reservations > MVGLTexturePool::reservedCapacity)
+            it->reserved = false;
+}
+
 void releaseTexturePoolEntries(std::vector<MVGLTexturePoolEntry>&& entries) {
     for (auto& entry : entries) MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, entry.name, entry.sharegroup);
+}
+
+// Storage dropped to make room, deleted on the group's GPU queue when the caller is another thread
+// of the group: freeing a photo-sized texture's memory costs its thread milliseconds, and a screen
+// that goes releases more textures at once on the main thread than the pool keeps. What the queue
+// does not get to (a failed or dropped block) is released wherever the holder goes.
+struct MVGLTexturePoolDropped {
+    std::vector<MVGLTexturePoolEntry> entries;
+    ~MVGLTexturePoolDropped() { releaseTexturePoolEntries(std::move(entries)); }
+};
+
+void releaseDroppedTexturePoolEntries(std::vector<MVGLTexturePoolEntry>&& entries) {
+    if (entries.empty()) return;
+    if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
+        auto dropped = std::make_shared<MVGLTexturePoolDropped>();
+        dropped->entries = std::move(entries);
+        queue->runAsync([dropped] { releaseTexturePoolEntries(std::exchange(dropped->entries, {})); });
+        return;
+    }
+    releaseTexturePoolEntries(std::move(entries));
 }
 
 struct MVGLTexturePoolOffer {
@@ -83,6 +144,11 @@ bool MVGLTexturePool::parkOffered(unsigned name) {
 
 bool MVGLTexturePool::park(unsigned name, const Key& key, std::size_t bytes,
                            std::vector<std::shared_ptr<MVGLSync>> pendingUses) {
+    return parkInGroup(name, key, bytes, std::move(pendingUses), false);
+}
+
+bool MVGLTexturePool::parkInGroup(unsigned name, const Key& key, std::size_t bytes,
+                                  std::vector<std::shared_ptr<MVGLSync>> pendingUses, bool reserved) {
     auto group = currentTexturePoolGroup();
     if (!group || name == 0 || bytes < minimumBytes) return false;
     std::erase(pendingUses, nullptr);
@@ -94,26 +160,12 @@ bool MVGLTexturePool::park(unsigned name, const Key& key, std::size_t bytes,
         auto& entries = texturePoolEntries();
         dropTexturePoolOrphans(entries);
         entries.push_back(std::move(entry));
-        std::size_t kept = 0, keptBytes = 0;
-        for (const auto& kept_entry : entries)
-            if (kept_entry.sharegroup.lock() == group) {
-                ++kept;
-                keptBytes += kept_entry.bytes;
-            }
+        if (reserved) reserveTexturePoolEntry(entries, entries.back());
         // The oldest of the group make room (the newest, just parked, stays when it alone fits).
-        for (auto it = entries.begin(); (kept > capacity || keptBytes > capacityBytes) && it != entries.end();) {
-            if (it->sharegroup.lock() != group) {
-                ++it;
-                continue;
-            }
-            --kept;
-            keptBytes -= it->bytes;
-            dropped.push_back(std::move(*it));
-            it = entries.erase(it);
-        }
+        dropped = makeTexturePoolRoom(entries, group);
     }
     // Deleted outside the lock: the deletion queue takes locks of its own.
-    releaseTexturePoolEntries(std::move(dropped));
+    releaseDroppedTexturePoolEntries(std::move(dropped));
     return true;
 }
 
@@ -189,12 +241,16 @@ bool MVGLTexturePool::reserve(int width, int height, const MVGLPixelFormat& pixe
     if (bytes < minimumBytes) return false;
     auto group = context->sharegroup();
     {
+        // Storage kept already is what the next texture of the key takes: it stays for it.
         std::lock_guard guard(texturePoolLock());
-        const auto& entries = texturePoolEntries();
-        if (std::any_of(entries.begin(), entries.end(), [&](const MVGLTexturePoolEntry& entry) {
-                return entry.key == key && entry.version == context->version() && entry.sharegroup.lock() == group;
-            }))
+        auto& entries = texturePoolEntries();
+        auto kept = std::find_if(entries.rbegin(), entries.rend(), [&](const MVGLTexturePoolEntry& entry) {
+            return entry.key == key && entry.version == context->version() && entry.sharegroup.lock() == group;
+        });
+        if (kept != entries.rend()) {
+            reserveTexturePoolEntry(entries, *kept);
             return false;
+        }
     }
     const unsigned version = context->version();
     // Only this allocation's error counts below.
@@ -208,7 +264,7 @@ bool MVGLTexturePool::reserve(int width, int height, const MVGLPixelFormat& pixe
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), width,
                  height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version), nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    if (glGetError() != GL_NO_ERROR || !park(name, key, bytes, {})) {
+    if (glGetError() != GL_NO_ERROR || !parkInGroup(name, key, bytes, {}, true)) {
         MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name, group);
         return false;
     }
@@ -225,6 +281,16 @@ std::size_t MVGLTexturePool::parkedCount() {
     return static_cast<std::size_t>(
         std::count_if(texturePoolEntries().begin(), texturePoolEntries().end(),
                       [&](const MVGLTexturePoolEntry& entry) { return entry.sharegroup.lock() == group; }));
+}
+
+std::size_t MVGLTexturePool::reservedCount() {
+    auto group = currentTexturePoolGroup();
+    if (!group) return 0;
+    std::lock_guard guard(texturePoolLock());
+    return static_cast<std::size_t>(
+        std::count_if(texturePoolEntries().begin(), texturePoolEntries().end(), [&](const MVGLTexturePoolEntry& entry) {
+            return entry.reserved && entry.sharegroup.lock() == group;
+        }));
 }
 
 void MVGLTexturePool::purge() {

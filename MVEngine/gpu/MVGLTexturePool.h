@@ -15,8 +15,9 @@ class MVGLPixelFormat;
 // them: a texture whose every texel is about to be replaced (a copy, a full upload) takes it as it
 // is; any other new texture takes it cleared to transparent black, as fresh storage comes. The
 // pool keeps at most `capacity` textures and `capacityBytes` of storage per group, newest handed
-// out first; one dropped to make room is deleted in its own share group like any released
-// texture, and a group that goes away takes its textures with it.
+// out first; the oldest make room, storage reserved for a coming texture (reserve) only once no
+// other is left, and one dropped is deleted in its own share group like any released texture. A
+// group that goes away takes its textures with it.
 class MVGLTexturePool {
 public:
     // What a kept texture's storage is: level 0's size, the pixel format's value and the levels.
@@ -32,6 +33,9 @@ public:
     // A few photo-sized working textures (the output, an auxiliary, a copy) and their mask.
     static constexpr std::size_t capacity = 8;
     static constexpr std::size_t capacityBytes = std::size_t{256} << 20;
+    // The reservations kept per group (a photo's texture and its mask's); an older one is kept as
+    // any other storage.
+    static constexpr std::size_t reservedCapacity = 2;
 
     // Keeps the texture `name` of the current context's share group. `pendingUses` are the fences
     // behind its last uses from other contexts (empty ones are skipped); a fence behind this
@@ -67,11 +71,20 @@ public:
     // texture made afterwards in another context of the group takes it without the driver
     // allocating and zeroing the memory on that context's thread (a full-size photo texture costs
     // a few hundred milliseconds there on a software renderer). Run on a background context, ahead
-    // of the texture. False when nothing was kept (no current context, storage too small, already
-    // kept).
+    // of the texture. The storage, or that of the key kept already, is then the last the group
+    // drops to make room, until a texture takes it or later reservations outnumber
+    // reservedCapacity: a screen that goes, releasing more textures than the pool keeps, leaves
+    // it for the next. False when nothing was made (no current context, storage too small,
+    // already kept).
     static bool reserve(int width, int height, const MVGLPixelFormat& pixelFormat);
     // The textures the current context's share group keeps.
     static std::size_t parkedCount();
+    // Of those, the ones reserved for a coming texture.
+    static std::size_t reservedCount();
     // Deletes every texture the current context's share group keeps.
     static void purge();
+
+private:
+    static bool parkInGroup(unsigned name, const Key& key, std::size_t bytes,
+                            std::vector<std::shared_ptr<MVGLSync>> pendingUses, bool reserved);
 };

@@ -190,7 +190,8 @@ public:
     // Whether a content changed all over (a new texture of the same size, or a change no rectangle
     // declared) redraws the reduced copy on the GPU queue, when there is one for this context's
     // share group, instead of inside the next frame: the copy drawn last shows until the new one is
-    // complete, then the canvas redraws with it. Off by default.
+    // complete, then the canvas redraws with it. A new texture of another size than the copy's
+    // has its levels made there too, and shows itself, unreduced, meanwhile. Off by default.
     bool rebuildsReducedCopyOnGPUQueue() const { return rebuildsReducedCopyOnGPUQueue_; }
     void setRebuildsReducedCopyOnGPUQueue(bool rebuild) { rebuildsReducedCopyOnGPUQueue_ = rebuild; }
     // Whether such a redraw is under way.

@@ -77,6 +77,10 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
     // A picture to show meanwhile: the same size, the level shown drawn.
     if (wholeChange && sameLevels && displayCopyLevelsDrawn_[index] && startReducedCopyRebuild(texture))
         return showLastCopy();
+    // Content of another size than the copy's (an accepted collage, a crop): the content itself
+    // shows until the queue has made and drawn levels of its size. Made here, a photo's levels
+    // held the main thread for one or two frames' time while their memory was faulted in.
+    if (!sameSource && !sameLevels && !displayCopyLevels_.empty() && startReducedCopyRebuild(texture)) return texture;
     if (!sameSource) {
         displayCopySource_ = texture;
         displayCopyContentSize_ = texture->size();

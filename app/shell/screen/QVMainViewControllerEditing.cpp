@@ -125,6 +125,14 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
     auto touchesWait = std::make_shared<QVTouchesWait>();
     const auto session = session_;
     keepingAcceptedEdit_ = true;
+    // A result of another size than the photo (a collage, a crop) finds no storage of its size
+    // among what the feature screen leaves when it goes. The GPU queue makes the next screen's
+    // now, while the feature screen shows its progress, and it stays for that screen: made once
+    // the main screen draws again, the driver's lock on the textures, held while it zeroes the new
+    // memory, held up the main thread's frames for tens of milliseconds.
+    if (const auto& photo = session_->mainScreenTexture();
+        photo && (photo->size() != editedTexture->size() || !(photo->pixelFormat() == editedTexture->pixelFormat())))
+        QVFeatureViewController::reserveFeatureTextureStorage(*editedTexture);
     session_->prepareEdit(editedTexture, [weakSelf, weakController, editedTexture, session, touchesWait](
                                              pf::Result<QVSession::PreparedEdit> prepared) {
         auto self = weakSelf.lock();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVKit/MVException.h"
 #include "platform/graphics/GLContext.h"
 
@@ -115,5 +116,15 @@ inline ::testing::AssertionResult sameImages(const cv::Mat& a, const cv::Mat& b)
         }
     return ::testing::AssertionSuccess();
 }
+
+// Holds a GPU queue back from here to the end of the scope (or an earlier resume), so that work
+// sent to it is surely still out when the test acts.
+struct HeldGPUQueue {
+    explicit HeldGPUQueue(std::shared_ptr<MVGPUQueue> held) : queue(std::move(held)) { queue->pauseWhileBlocking(); }
+    ~HeldGPUQueue() { queue->resume(); }
+    HeldGPUQueue(const HeldGPUQueue&) = delete;
+    HeldGPUQueue& operator=(const HeldGPUQueue&) = delete;
+    std::shared_ptr<MVGPUQueue> queue;
+};
 
 }  // namespace gputest

@@ -7,6 +7,9 @@
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "platform/runtime/Injector.h"
+
+#include <future>
 
 using namespace gputest;
 
@@ -172,15 +175,24 @@ TEST_P(MVGLTexturePoolTest, SmallOrUnallocatedTexturesAreDeletedAsBefore) {
     for (unsigned name : names) EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
-TEST_P(MVGLTexturePoolTest, EachSharegroupKeepsAFewOfItsOwn) {
+// Makes one large texture more than the pool keeps and releases them oldest first; their names.
+std::vector<unsigned> releaseOneMoreThanThePoolKeeps() {
     std::vector<std::shared_ptr<MVTexture>> textures;
     std::vector<unsigned> names;
     for (unsigned seed = 0; seed < MVGLTexturePool::capacity + 1; ++seed) {
         textures.push_back(MVGLTexture::makeWithImage(randomImage(CV_8UC4, kLarge, seed)));
         names.push_back(textures.back()->name());
     }
-    for (auto& texture : textures) texture.reset();  // oldest first
-    // The oldest made room and was deleted in its group.
+    for (auto& texture : textures) texture.reset();
+    return names;
+}
+
+TEST_P(MVGLTexturePoolTest, EachSharegroupKeepsAFewOfItsOwn) {
+    const std::vector<unsigned> names = releaseOneMoreThanThePoolKeeps();
+    // The oldest made room and was deleted in its group (on its GPU queue, where one is injected).
+    if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
+        ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+    }
     EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
     EXPECT_FALSE(glIsTexture(names.front()));
     for (std::size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(glIsTexture(names[i])) << i;
@@ -234,6 +246,85 @@ TEST_P(MVGLTexturePoolTest, StorageReservedInTheBackgroundServesTheNextTextureOf
     // Drawn into like any texture.
     texture->clearWithColor(MVVector4{0, 1, 0, 1});
     EXPECT_TRUE(sameImages(texture->image(), cv::Mat(kLarge, CV_8UC4, cv::Scalar(0, 255, 0, 255))));
+}
+
+// Storage reserved for a coming texture stays while a screen's worth of other textures comes and
+// goes (more than the pool keeps), until a texture of its key takes it; so does storage of the key
+// that a reservation found kept already. At most reservedCapacity reservations stand: an older one
+// makes room like any other storage.
+TEST_P(MVGLTexturePoolTest, ReservedStorageOutlastsMoreReleasesThanThePoolKeeps) {
+    const cv::Size other(512, 1024);
+    auto releaseBurst = [&] {
+        std::vector<std::shared_ptr<MVTexture>> burst;
+        for (unsigned seed = 0; seed < MVGLTexturePool::capacity + 2; ++seed)
+            burst.push_back(MVGLTexture::makeWithImage(randomImage(CV_8UC4, other, seed)));
+        burst.clear();
+        if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
+            ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+        }
+    };
+    for (const bool keptAlready : {false, true}) {
+        SCOPED_TRACE(keptAlready ? "kept already" : "made by the reservation");
+        MVGLTexturePool::purge();
+        unsigned kept = 0;
+        if (keptAlready) {
+            auto released = MVGLTexture::makeWithImage(randomImage(CV_8UC4, kLarge, 1));
+            kept = released->name();
+            released.reset();
+            EXPECT_FALSE(MVGLTexturePool::reserve(kLarge.width, kLarge.height, kRGBA)) << "nothing new is made";
+        } else {
+            EXPECT_TRUE(MVGLTexturePool::reserve(kLarge.width, kLarge.height, kRGBA));
+        }
+        EXPECT_EQ(MVGLTexturePool::reservedCount(), 1u);
+        releaseBurst();
+        EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
+        ASSERT_EQ(MVGLTexturePool::reservedCount(), 1u) << "the burst dropped the reservation";
+        auto taker = MVMMTexture::make(cv::Size2d(kLarge), kRGBA, true);
+        EXPECT_EQ(MVGLTexturePool::reservedCount(), 0u);
+        EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity - 1);
+        if (keptAlready) {
+            EXPECT_EQ(taker->name(), kept);
+        }
+        EXPECT_TRUE(sameImages(taker->image(), cv::Mat(kLarge, CV_8UC4, cv::Scalar::all(0))));
+    }
+
+    // A third reservation leaves the first as ordinary storage, which a burst drops.
+    MVGLTexturePool::purge();
+    const cv::Size sizes[] = {{1024, 512}, {1024, 768}, {1024, 1024}};
+    for (const cv::Size& size : sizes) EXPECT_TRUE(MVGLTexturePool::reserve(size.width, size.height, kRGBA));
+    EXPECT_EQ(MVGLTexturePool::reservedCount(), MVGLTexturePool::reservedCapacity);
+    releaseBurst();
+    EXPECT_EQ(MVGLTexturePool::reservedCount(), MVGLTexturePool::reservedCapacity);
+    auto first = MVMMTexture::make(cv::Size2d(sizes[0]), kRGBA, true);
+    auto last = MVMMTexture::make(cv::Size2d(sizes[2]), kRGBA, true);
+    EXPECT_EQ(MVGLTexturePool::reservedCount(), 1u) << "the first reservation was dropped, the last taken";
+}
+
+// Storage dropped to make room while the group has a GPU queue is deleted there, behind the
+// queue's work, and not on the thread whose release made room: a screen that goes releases more
+// photo-sized textures at once on the main thread than the pool keeps, and freeing their memory
+// held that thread up.
+TEST_P(MVGLTexturePoolTest, StorageDroppedToMakeRoomIsDeletedOnTheGroupsQueue) {
+    const auto previous = pf::Injector::defaultInjector();
+    pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>());
+    struct Restore {
+        std::shared_ptr<pf::Injector> injector;
+        ~Restore() { pf::Injector::setDefaultInjector(injector); }
+    } restore{previous};
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_EQ(MVGPUQueue::injectedQueueForCurrentSharegroup(), queue) << "the queue shares the test's group";
+    // The queue is held until the promise is set.
+    auto release = std::make_shared<std::promise<void>>();
+    queue->runAsync([held = release->get_future().share()] { held.wait(); });
+
+    const std::vector<unsigned> names = releaseOneMoreThanThePoolKeeps();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
+    EXPECT_TRUE(glIsTexture(names.front())) << "deleted where it was released";
+    release->set_value();
+    ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+    EXPECT_FALSE(glIsTexture(names.front())) << "the queue deleted the dropped storage";
+    for (std::size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(glIsTexture(names[i])) << i;
+    MVGLTexturePool::purge();
 }
 
 }  // namespace texture_pool_tests

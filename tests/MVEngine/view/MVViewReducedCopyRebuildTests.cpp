@@ -112,6 +112,35 @@ TEST_F(MVViewReducedCopyRebuildTest, TheLastCopyShowsUntilTheQueuesCopyIsComplet
     }
 }
 
+// A new texture of another size (an accepted collage over the photo): no copy of that size exists to
+// show meanwhile, so the content itself shows, unreduced, until the queue has made and drawn levels
+// of its size; then the canvas shows them, as a frame drawing the copy itself shows it.
+TEST_F(MVViewReducedCopyRebuildTest, ANewTextureOfAnotherSizeShowsItselfUntilTheQueuesLevelsOfItsSize) {
+    setUpCanvas(detailed({4000, 3000}, 3));
+    canvas->setRebuildsReducedCopyOnGPUQueue(true);
+    frame();
+    ASSERT_LT(canvas->zoomScale(), 0.5) << "the canvas shows a reduced copy";
+    const cv::Mat before = screenshot("canvas_resize_before");
+    auto release = holdQueue();
+    const cv::Mat next = detailed({3000, 3000}, 40);
+    canvas->replaceContentWith(MVMMTexture::makeWithImage(next));
+    canvas->setNeedsDisplay();
+    frame();
+    EXPECT_TRUE(canvas->isRebuildingReducedCopy()) << "the levels of the new size are made on the queue";
+    EXPECT_FALSE(pf::RenderServer::shared().isSettled()) << "the new copy is awaited";
+    const cv::Mat waiting = screenshot("canvas_resize_waiting");
+    EXPECT_GT(largestChannelDifference(waiting, before), 60) << "the new content shows, not the old copy";
+
+    release->set_value();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !canvas->isRebuildingReducedCopy(); }, 30))
+        << "the queue's copy came back";
+    frame();
+    EXPECT_FALSE(pf::RenderServer::shared().isAwaitingPictures());
+    const cv::Mat after = screenshot("canvas_resize_after");
+    EXPECT_LE(largestChannelDifference(after, drawnByTheFrame("canvas_resize_reference")), 1);
+    EXPECT_GT(largestChannelDifference(after, waiting), 20) << "the reduced copy replaced the unreduced content";
+}
+
 // A canvas that goes while its copy is redrawn: a redraw held behind other work never runs, one
 // free to start (running or about to, as the queue's thread gets to it) is waited for, and the
 // completion finds nothing to do.

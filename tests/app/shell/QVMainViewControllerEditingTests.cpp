@@ -12,6 +12,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "app/controls/alerts/QVAlertViewController.h"
@@ -48,6 +50,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Screen.h"
+#include "platform/runtime/Injector.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
 #include "platform/ui/input/TouchSynthesizer.h"
@@ -375,6 +378,45 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     EXPECT_EQ(session->project()->editingSteps(), 2u);
     EXPECT_EQ(main->presentedViewController(), nullptr);
     EXPECT_TRUE(main->moduleInstalled);
+}
+
+// A result of another size than the photo (a collage, a crop) has the next feature screen's storage
+// of its size reserved as soon as it is handed over, ahead of making its files, while the feature
+// screen still shows its progress; a result of the photo's own size leaves that to the screen's
+// dismissal, where the screen's own output comes back to the pool.
+TEST_F(QVMainViewControllerEditingTest, AResultOfAnotherSizeHasTheNextScreensStorageReservedAtOnce) {
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_TRUE(queue);
+    for (const bool otherSize : {true, false}) {
+        SCOPED_TRACE(otherSize ? "another size" : "the photo's size");
+        open();
+        pressClarity();
+        auto screen = clarityScreen();
+        ASSERT_NE(screen, nullptr);
+        screen->restoreInjector();
+        const cv::Size2d photo = session->mainScreenTexture()->size();
+        // Three times the photo's sides, so that the mask's storage is large enough to keep too.
+        const cv::Size larger(3 * int(photo.width), 3 * int(photo.height));
+        const auto result = otherSize ? MVMMTexture::makeWithImage(cv::Mat(larger, CV_8UC4, cv::Scalar(20, 120, 220, 255)))
+                                      : screen->featureTexture();
+        MVGLTexturePool::purge();
+        main->featureViewControllerAcceptedChanges(*screen, result, true);
+        // The queue is serial: an empty block returns once what was queued before it has run.
+        ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+        EXPECT_EQ(MVGLTexturePool::reservedCount(), otherSize ? 2u : 0u) << "the output's and the mask's storage";
+        if (otherSize) {
+            // The next screen's output takes it.
+            auto next = MVTexture::textureWithPropertiesOf(*result);
+            EXPECT_EQ(MVGLTexturePool::reservedCount(), 1u);
+        }
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main->isKeepingAcceptedEdit(); }, 60));
+        settle();
+        EXPECT_EQ(main->featureViewController(), nullptr);
+        EXPECT_EQ(session->mainScreenTexture()->size(), result->size());
+        window->setRootViewController(nullptr);
+        main.reset();
+        window.reset();
+    }
 }
 
 // Accepting without changes pushes nothing and leaves the bar; the original is drawn fitted and

@@ -9,6 +9,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "MVEngine/gpu/MVContextLoan.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
@@ -31,6 +34,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 
@@ -471,6 +475,40 @@ TEST_F(QVCollageScreenTest, AcceptRendersAtTheFullResolutionLimitOnce) {
     ASSERT_EQ(log->accepted.size(), 1u);
     EXPECT_EQ(log->accepted[0]->size(), cv::Size2d(3000, 3000));
     EXPECT_FALSE(screen->duringAccept());
+}
+
+// A screen that goes while its accept renders (its window closed, say) waits for the step that is
+// out on the GPU queue, takes the context back, and reports nothing: no render's completion
+// reaches a delegate afterwards, and the context draws on the main thread again.
+TEST_F(QVCollageScreenTest, AScreenThatGoesMidAcceptDrainsItsRenderAndReportsNothing) {
+    MemoryProfile memory(1024 * kMiB);
+    open();
+    auto log = std::make_shared<AcceptLog>();
+    screen->setDelegate(log);
+    const auto context = MVGLContext::currentContext();
+    ASSERT_TRUE(context);
+    // The queue holds the lent step back, so that it is still out when the screen goes.
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_TRUE(queue);
+    const gputest::HeldGPUQueue held(queue);
+    screen->acceptChangesWithEditedTexture(nullptr);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return MVContextLoan::isContextLent(*context); }, 10))
+        << "a step of the render is out on the GPU queue";
+    EXPECT_TRUE(pf::RunLoop::main()->runUntilIdle());
+    ASSERT_TRUE(MVContextLoan::isContextLent(*context));
+    const std::weak_ptr<QVCollageViewController> gone = screen;
+    window->setRootViewController(nullptr);
+    screen.reset();
+    EXPECT_TRUE(gone.expired()) << "nothing the accept left queued keeps the screen";
+    EXPECT_FALSE(MVContextLoan::isContextLent(*context));
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+    queue->resume();
+    queue->runSyncIfNotPaused([] {});
+    pf::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(log->accepted.empty());
+    // The context draws again on this thread.
+    auto texture = MVTexture::textureWithImage(cv::Mat(16, 16, CV_8UC4, cv::Scalar(1, 2, 3, 255)));
+    EXPECT_EQ(texture->image().at<cv::Vec4b>(3, 3), cv::Vec4b(1, 2, 3, 255));
 }
 
 using QVMixerScreenTest = ComposeScreenTest<QVMixerViewController>;

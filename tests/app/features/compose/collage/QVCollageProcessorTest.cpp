@@ -512,11 +512,7 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionStepsRunLentAndAProcessorThatGoe
     // The queue holds the lent step back, so that it is still out when the processor goes.
     auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
     ASSERT_TRUE(queue);
-    queue->pauseWhileBlocking();
-    struct Resumed {
-        std::shared_ptr<MVGPUQueue> queue;
-        ~Resumed() { queue->resume(); }
-    } resumed{queue};
+    const gputest::HeldGPUQueue held(queue);
     bool completed = false;
     const auto workingOutput = processor->outputTexture();
     const auto workingMask = processor->maskTexture();
