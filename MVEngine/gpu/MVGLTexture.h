@@ -27,6 +27,17 @@ public:
     // Levels 0 to maxMipmapLevel allocated, contents undefined.
     static std::shared_ptr<MVGLTexture> makeWithMaxMipmapLevel(cv::Size2d size, MVGLPixelFormat pixelFormat,
                                                                int maxMipmapLevel);
+    // --- Work on a texture by its GL name alone, with the current context, which may be another
+    // context of the texture's share group than its owner's (a GPU queue's). Level 0 only; the
+    // bindings come back and the framebuffers made here are deleted here, whatever happens. A
+    // texture is read through a framebuffer bound for reading alone (on OpenGL ES 3): one
+    // attached where a context draws counts as being written, and llvmpipe then finishes every
+    // context's queued drawing before the read, a stroke still being drawn on another context
+    // among it. The caller orders the work after the writes it depends on (a fence).
+    // Level 0 of `source` into `target`, both of `size` and of one pixel format.
+    static void copyTextureNamed(unsigned source, unsigned target, cv::Size size);
+    // Level 0 into the matrix (reused when it has the size and the format's type).
+    static void readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat, cv::Mat* into);
     // One image per level, level 0 first: a power-of-two base and each level half the one before.
     static std::shared_ptr<MVGLTexture> makeWithMipmapImages(const std::vector<cv::Mat>& images);
     // A power-of-two base image; GL computes every level below it.

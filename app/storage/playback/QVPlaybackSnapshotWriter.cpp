@@ -5,9 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
@@ -164,7 +162,7 @@ void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::sha
             if (!pixels.memory)
                 pixels = QVPlaybackSnapshotFile::Buffer::withSize(write->size, write->pixelFormat.matType());
             fence->clientWait();
-            readTextureNamed(name, write->size, write->pixelFormat, &pixels.pixels);
+            MVGLTexture::readTextureNamed(name, write->size, write->pixelFormat, &pixels.pixels);
         } catch (const std::exception& exception) {
             result = qv_errorWithCode(QVErrorCodeUnknownFailure,
                                       std::string("Could not read a snapshot texture back: ") + exception.what());
@@ -192,30 +190,6 @@ void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::sha
         shared->changed.notify_all();
         if (queued) files->async([shared, write] { writeFile(shared, write, nullptr); });
     });
-}
-
-void QVPlaybackSnapshotWriter::readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat,
-                                                cv::Mat* into) {
-    // A framebuffer of this context only, made and deleted here; the previous binding comes back.
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    auto restore = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-    };
-    try {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        MVGLCheck("Failed attaching a snapshot texture for reading");
-        MVReadFramebufferRectInto(pixelFormat, cv::Rect2d(0, 0, size.width, size.height), into, false);
-        MVGLCheck("Failed reading a snapshot texture");
-    } catch (...) {  // puts the binding back and deletes the framebuffer, then passes the exception on
-        restore();
-        throw;
-    }
-    restore();
 }
 
 void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {

@@ -86,8 +86,6 @@ private:
     void finishRead(const std::shared_ptr<Write>& write);
     // Reads the texture on the GPU queue behind a fence of the current context, then queues its file.
     void readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write, MVGPUQueue& queue);
-    // Level 0 of the texture of that GL name into the matrix, with the current context.
-    static void readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat, cv::Mat* into);
     // Copies the mapped read (when given) into a buffer, then writes the write's pixels into its file.
     static void writeFile(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Write>& write,
                           const MVPixelReadBack* read);

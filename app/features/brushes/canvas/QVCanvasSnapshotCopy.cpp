@@ -8,10 +8,9 @@
 #include <utility>
 
 #include "MVEngine/gpu/MVGL.h"
-#include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
-#include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 
@@ -34,41 +33,6 @@ struct QVCanvasSnapshotCopy::State {
     bool copiedOnGPUQueue = false;
     std::string failure;
 };
-
-namespace {
-
-// Level 0 of the texture named `source` into the one named `target`, both `size`, with the current
-// context: a framebuffer of this context only, made and deleted here; the previous bindings come
-// back, whatever happens.
-void copyTextureNamed(unsigned source, unsigned target, cv::Size size) {
-    GLint previousFramebuffer = 0, previousTexture = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    auto restore = [&] {
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-        glDeleteFramebuffers(1, &framebuffer);
-    };
-    try {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
-        MVGLCheck("Failed attaching a canvas for copying");
-        if (const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE)
-            MVGLException::raise(kMVGLFboInvalidAttachmentException,
-                                 "A canvas cannot be read for copying (framebuffer status 0x%x)", status);
-        glBindTexture(GL_TEXTURE_2D, target);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.width, size.height);
-        MVGLCheck("Failed copying a canvas into its snapshot");
-    } catch (...) {  // puts the bindings back and deletes the framebuffer, then passes the exception on
-        restore();
-        throw;
-    }
-    restore();
-}
-
-}  // namespace
 
 std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_ptr<MVTexture> source,
                                                                   std::shared_ptr<MVTexture> target,
@@ -99,7 +63,7 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
         // No exception leaves the block: a failed copy is made again by the thread that needs it.
         try {
             fence->clientWait();
-            copyTextureNamed(sourceName, targetName, size);
+            MVGLTexture::copyTextureNamed(sourceName, targetName, size);
             // The copy is complete before anyone hears of it: the target is read, and the canvas
             // written, by other contexts without a wait of their own.
             MVGLSync::insert()->clientWait();
