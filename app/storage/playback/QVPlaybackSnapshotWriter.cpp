@@ -86,8 +86,8 @@ QVPlaybackSnapshotWriter::~QVPlaybackSnapshotWriter() {
     queue_->sync([] {});
 }
 
-std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(MVTexture& texture,
-                                                                                        const std::string& filePath) {
+std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(
+    MVTexture& texture, const std::string& filePath, std::shared_ptr<MVGLSync> writesDone) {
     poll();
     auto finished = [this](const std::shared_ptr<Write>& write) {
         if (write->source) return false;
@@ -129,7 +129,7 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
     if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
         keepSpareRead(std::move(spare));
         pending_.push_back(write);
-        readOnGPUQueue(texture, write, *queue);
+        readOnGPUQueue(texture, write, *queue, std::move(writesDone));
         return write;
     }
     write->readBack = MVPixelReadBack::start(texture, std::move(spare));
@@ -139,14 +139,16 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
 }
 
 void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write,
-                                             MVGPUQueue& queue) {
+                                             MVGPUQueue& queue, std::shared_ptr<MVGLSync> writesDone) {
     write->source = std::static_pointer_cast<MVTexture>(texture.shared_from_this());
     // The queue reads the texture's GL storage by name: the sampling bracket sends pixels the CPU
     // wrote (a texture made from an image) up first, and orders them after another context's write.
     texture.sampleWithGPUWithBlock([] {});
     // Behind every command issued so far on this context, the draws into the texture among them;
-    // inserted outside a write bracket, so flushed at once for the queue's context to wait on.
-    auto fence = MVGLSync::insert();
+    // inserted outside a write bracket, so flushed at once for the queue's context to wait on. A
+    // texture that this context has not written needs only the fence behind its writes: the read
+    // then runs beside the commands queued here (a stroke still being drawn) instead of after them.
+    auto fence = writesDone ? std::move(writesDone) : MVGLSync::insert();
     const unsigned name = texture.name();
     queue.runAsync([shared = shared_, files = queue_, write, fence, name] {
         QVPlaybackSnapshotFile::Buffer pixels;

@@ -31,6 +31,8 @@ struct QVCanvasSnapshotCopy::State {
     std::condition_variable changed;
     Phase phase = Phase::Queued;
     bool copiedOnGPUQueue = false;
+    // Behind the queue's copy, once that copy is complete.
+    std::shared_ptr<MVGLSync> copied;
     std::string failure;
 };
 
@@ -60,13 +62,15 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
             state->phase = State::Phase::Copying;
         }
         std::string failure;
+        std::shared_ptr<MVGLSync> copied;
         // No exception leaves the block: a failed copy is made again by the thread that needs it.
         try {
             fence->clientWait();
             MVGLTexture::copyTextureNamed(sourceName, targetName, size);
             // The copy is complete before anyone hears of it: the target is read, and the canvas
             // written, by other contexts without a wait of their own.
-            MVGLSync::insert()->clientWait();
+            copied = MVGLSync::insert();
+            copied->clientWait();
         } catch (const std::exception& exception) {
             failure = exception.what();
         } catch (...) {  // turned into a failure of the copy, like the known ones
@@ -76,6 +80,7 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
             std::lock_guard guard(state->lock);
             state->phase = failure.empty() ? State::Phase::Copied : State::Phase::Failed;
             state->copiedOnGPUQueue = failure.empty();
+            if (failure.empty()) state->copied = std::move(copied);
             state->failure = std::move(failure);
         }
         state->changed.notify_all();
@@ -131,4 +136,9 @@ bool QVCanvasSnapshotCopy::isFinished() const {
 bool QVCanvasSnapshotCopy::copiedOnGPUQueue() const {
     std::lock_guard guard(state_->lock);
     return state_->copiedOnGPUQueue;
+}
+
+std::shared_ptr<MVGLSync> QVCanvasSnapshotCopy::fenceBehindCopy() const {
+    std::lock_guard guard(state_->lock);
+    return state_->phase == State::Phase::Copied && state_->copiedOnGPUQueue ? state_->copied : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class MVGLSync;
 class MVGPUQueue;
 class MVTexture;
 
@@ -41,6 +42,10 @@ public:
     bool isFinished() const;
     // Whether the queue's block made the copy (rather than `finish` on the calling thread).
     bool copiedOnGPUQueue() const;
+    // A fence of the queue's context behind its copy, signalled already, once the queue's block
+    // has made the copy; nothing before, or when the calling thread made it. A context that reads
+    // the target afterwards waits for that fence rather than for its own commands.
+    std::shared_ptr<MVGLSync> fenceBehindCopy() const;
 
     const std::shared_ptr<MVTexture>& target() const { return target_; }
 

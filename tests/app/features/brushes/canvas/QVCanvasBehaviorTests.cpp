@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVBrush.h"
@@ -822,7 +823,9 @@ std::shared_ptr<QVCanvasTextureCopyPlaybackSnapshot> newestCanvasSnapshot(QVFeat
 // The snapshot's copy of the canvas is made on the GPU queue behind the stroke's draws: with
 // nothing on this thread waiting for them in between, the snapshot holds the canvas of its stroke,
 // read directly afterwards, for a colour canvas and a half-size mask alike; the strokes painted
-// after it leave it as it was.
+// after it leave it as it was. The queue's copy is the texture's last write: the feature's
+// snapshot of every provider names the fence behind it for that texture alone, so that the
+// storage reads it back behind that fence rather than behind this thread's strokes.
 TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStroke) {
     InjectedGPUQueue queue(context);
     for (const CanvasKind& c : kCanvasKinds) {
@@ -847,6 +850,11 @@ TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStr
         EXPECT_FALSE(gputest::sameImages(canvasImage(), atSnapshot)) << "the later strokes painted nothing";
         EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), atSnapshot));
         EXPECT_EQ(snapshot->texture()->usingAlphaChannel(), behavior->canvasTexture()->usingAlphaChannel());
+        const auto& all = undo->playbackEngine()->playbackEngine()->lastSnapshot();
+        auto fence = all->fenceBehindWritesOf(*snapshot->texture());
+        ASSERT_TRUE(fence);
+        EXPECT_TRUE(fence->isSignaled());
+        EXPECT_FALSE(all->fenceBehindWritesOf(*behavior->canvasTexture()));
         behavior.reset();
         undo.reset();
     }
@@ -882,6 +890,8 @@ TEST_F(QVCanvasBehaviorTests, AnUndoBeforeTheGPUQueueCopiedTheSnapshotRestoresEv
     EXPECT_TRUE(gputest::sameImages(canvasImage(), states[3]));
     EXPECT_TRUE(snapshot->copy()->isFinished());
     EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), latest));
+    // Copied here: the storage reads it behind this thread's commands, not behind a fence of the queue's.
+    EXPECT_FALSE(snapshot->fenceBehindWritesOf(*snapshot->texture()));
     ASSERT_TRUE(undo->redo().ok());
     EXPECT_TRUE(gputest::sameImages(canvasImage(), latest));
     // The queue's block finds the copy made.
