@@ -201,6 +201,19 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMaxMipmapLevel(cv::Size2d size
     return texture;
 }
 
+void MVGLTexture::allocateStorageOfTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat) {
+    MVParameterAssert(name != 0 && size.width > 0 && size.height > 0, "Storage needs a texture and a size");
+    const unsigned version = requireTextureContext()->version();
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), size.width,
+                 size.height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version),
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    MVGLCheck("Failed allocating texture storage");
+}
+
 namespace {
 
 // Runs the block with level 0 of the texture named `name` attached to a framebuffer of the current
@@ -248,6 +261,11 @@ void MVGLTexture::readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat
         MVReadFramebufferRectInto(pixelFormat, cv::Rect2d(0, 0, size.width, size.height), into, false);
         MVGLCheck("Failed reading a texture by name");
     });
+}
+
+void MVGLTexture::adoptAllocatedStorage() {
+    MVParameterAssert(maxMipmapLevel() == 0, "Storage allocated elsewhere has level 0 only");
+    storageComplete_ = true;
 }
 
 std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMipmapImages(const std::vector<cv::Mat>& images) {

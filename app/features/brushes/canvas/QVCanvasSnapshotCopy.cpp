@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
@@ -31,6 +32,8 @@ struct QVCanvasSnapshotCopy::State {
     std::condition_variable changed;
     Phase phase = Phase::Queued;
     bool copiedOnGPUQueue = false;
+    // Set when the queue's block allocated the target's storage and completed its copy.
+    bool allocatedStorage = false;
     // Behind the queue's copy, once that copy is complete.
     std::shared_ptr<MVGLSync> copied;
     std::string failure;
@@ -44,6 +47,17 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
                       "A snapshot copy needs a target of the canvas's size and format");
     std::shared_ptr<QVCanvasSnapshotCopy> copy(new QVCanvasSnapshotCopy());
     copy->state_ = std::make_shared<State>();
+    auto glTarget = std::dynamic_pointer_cast<MVGLTexture>(target);
+    copy->allocateStorage_ = glTarget && !glTarget->hasCompleteStorage();
+    MVParameterAssert(!copy->allocateStorage_ || target->maxMipmapLevel() == 0,
+                      "A snapshot copy's target has level 0 only");
+    copy->source_ = source;
+    copy->target_ = target;
+    auto current = MVGLContext::currentContext();
+    // Another version's internal formats would be pooled under this one's: allocated here then.
+    if (copy->allocateStorage_ && (!queue.context() || !current || queue.context()->version() != current->version()))
+        copy->allocateStorageHere();
+    const bool allocate = copy->allocateStorage_;
     // The bracket brings the canvas's pixels written by the CPU up to the GPU and orders the read
     // after another context's writes; the fence then stands behind every command issued so far
     // on this context, the strokes' draws among them.
@@ -53,9 +67,8 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
     glFlush();
     const unsigned sourceName = source->name(), targetName = target->name();
     const cv::Size size(source->width(), source->height());
-    copy->source_ = std::move(source);
-    copy->target_ = std::move(target);
-    queue.runAsync([state = copy->state_, fence, sourceName, targetName, size] {
+    const MVGLPixelFormat format = source->pixelFormat();
+    queue.runAsync([state = copy->state_, fence, sourceName, targetName, size, format, allocate] {
         {
             std::lock_guard guard(state->lock);
             if (state->phase != State::Phase::Queued) return;
@@ -65,6 +78,8 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
         std::shared_ptr<MVGLSync> copied;
         // No exception leaves the block: a failed copy is made again by the thread that needs it.
         try {
+            // Before the wait: the allocation does not need the strokes, only the copy does.
+            if (allocate) MVGLTexture::allocateStorageOfTextureNamed(targetName, size, format);
             fence->clientWait();
             MVGLTexture::copyTextureNamed(sourceName, targetName, size);
             // The copy is complete before anyone hears of it: the target is read, and the canvas
@@ -80,6 +95,7 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
             std::lock_guard guard(state->lock);
             state->phase = failure.empty() ? State::Phase::Copied : State::Phase::Failed;
             state->copiedOnGPUQueue = failure.empty();
+            state->allocatedStorage = allocate && failure.empty();
             if (failure.empty()) state->copied = std::move(copied);
             state->failure = std::move(failure);
         }
@@ -89,10 +105,31 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
 }
 
 QVCanvasSnapshotCopy::~QVCanvasSnapshotCopy() {
-    std::unique_lock guard(state_->lock);
-    if (state_->phase == State::Phase::Queued) state_->phase = State::Phase::Dropped;
-    // The textures go with this object, once the queue no longer uses them.
-    state_->changed.wait(guard, [&] { return state_->phase != State::Phase::Copying; });
+    {
+        std::unique_lock guard(state_->lock);
+        if (state_->phase == State::Phase::Queued) state_->phase = State::Phase::Dropped;
+        // The textures go with this object, once the queue no longer uses them.
+        state_->changed.wait(guard, [&] { return state_->phase != State::Phase::Copying; });
+    }
+    // Storage the queue made goes to the pool with the target, like any other.
+    adoptStorageAllocatedOnQueue();
+}
+
+void QVCanvasSnapshotCopy::allocateStorageHere() {
+    MVGLTexture::allocateStorageOfTextureNamed(target_->name(), cv::Size(target_->width(), target_->height()),
+                                               target_->pixelFormat());
+    std::static_pointer_cast<MVGLTexture>(target_)->adoptAllocatedStorage();
+    allocateStorage_ = false;
+}
+
+void QVCanvasSnapshotCopy::adoptStorageAllocatedOnQueue() {
+    if (!allocateStorage_) return;
+    {
+        std::lock_guard guard(state_->lock);
+        if (!state_->allocatedStorage) return;
+    }
+    std::static_pointer_cast<MVGLTexture>(target_)->adoptAllocatedStorage();
+    allocateStorage_ = false;
 }
 
 void QVCanvasSnapshotCopy::finish() {
@@ -103,6 +140,8 @@ void QVCanvasSnapshotCopy::finish() {
         switch (state_->phase) {
             case State::Phase::Copied:
             case State::Phase::Dropped:
+                guard.unlock();
+                adoptStorageAllocatedOnQueue();
                 return;
             case State::Phase::Queued:
                 state_->phase = State::Phase::Dropped;
@@ -117,6 +156,8 @@ void QVCanvasSnapshotCopy::finish() {
     if (!failure.empty()) MVLogError("Could not copy a canvas on the GPU queue, copying it here: %s", failure.c_str());
     // The canvas has not been written since the copy was started.
     try {
+        // The queue made no storage, or made it for a copy that failed: made here afresh.
+        if (allocateStorage_) allocateStorageHere();
         source_->cloneTo(target_);
     } catch (...) {  // left to be copied again by the next call, then passed on
         std::lock_guard guard(state_->lock);

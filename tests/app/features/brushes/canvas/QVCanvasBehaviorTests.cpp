@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVBrush.h"
@@ -266,6 +268,17 @@ protected:
         undo = QVFeatureUndoBehavior::make();
         behavior->setPlaybackProviderName(std::string("Canvas"));
         undo->registerProvider(behavior);
+    }
+    // The feature's undo recording, with a snapshot whenever the strokes since the last one cost
+    // more than `costBetweenSnapshots`, and strokes of the family painted until the first snapshot
+    // is taken: the number of strokes painted.
+    int recordAndStrokeUntilASnapshot(double costBetweenSnapshots) {
+        recordInUndo();
+        undo->playbackEngine()->setCostBetweenSnapshots(costBetweenSnapshots);
+        auto engine = undo->playbackEngine()->playbackEngine();
+        int n = 0;
+        while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+        return n;
     }
     // A finger's touch: its contact radius changes along the stroke, as a device reports it.
     static std::shared_ptr<MVPainterPoint> touchPoint(pf::Point content) {
@@ -833,11 +846,7 @@ TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStr
         owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(5), modelFromJson(R"js({"brushType":
             "QVBrushTypeRound", "baseDiameter": 14, "hardness": 0.4, "intensity": "(0.2, 0.6, 0.9, 0.8)"})js"));
         makeBehavior(MVMMTexture::make(cv::Size2d(kWidth / c.factor, kHeight / c.factor), c.format), c.factor);
-        recordInUndo();
-        undo->playbackEngine()->setCostBetweenSnapshots(0.5);
-        auto engine = undo->playbackEngine()->playbackEngine();
-        int n = 0;
-        while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+        int n = recordAndStrokeUntilASnapshot(0.5);
         auto snapshot = newestCanvasSnapshot(*undo);
         ASSERT_TRUE(snapshot);
         ASSERT_TRUE(snapshot->copy());
@@ -920,6 +929,43 @@ TEST_F(QVCanvasBehaviorTests, AnUndoBeforeTheGPUQueueCopiedTheSnapshotRestoresEv
     EXPECT_TRUE(gputest::sameImages(first->texture()->image(), latest));
     behavior.reset();
     undo.reset();
+}
+
+// With no pooled storage for it, a snapshot's copy gets its storage on the GPU queue, beside the
+// strokes still being drawn, and from then on the storage is the copy's own: the pool keeps it
+// when the copy goes, whether or not anyone has looked at it.
+TEST_F(QVCanvasBehaviorTests, ASnapshotCopyGetsItsStorageOnTheGPUQueueAndLeavesItToThePool) {
+    InjectedGPUQueue queue(context);
+    // RGBA of this size is above what the pool keeps.
+    const cv::Size2d size(700, 500);
+    for (bool looked : {true, false}) {
+        SCOPED_TRACE(looked ? "looked at" : "never looked at");
+        MVGLTexturePool::purge();
+        owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(6), modelFromJson(R"js({"brushType":
+            "QVBrushTypeRound", "baseDiameter": 16, "intensity": "(0.9, 0.5, 0.1, 1)"})js"));
+        // Held here, so that only the snapshot's storage can reach the pool.
+        auto canvas = MVMMTexture::make(size, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        makeBehavior(canvas);
+        recordAndStrokeUntilASnapshot(0.5);
+        auto snapshot = newestCanvasSnapshot(*undo);
+        ASSERT_TRUE(snapshot && snapshot->copy());
+        auto target = std::dynamic_pointer_cast<MVGLTexture>(snapshot->copy()->target());
+        ASSERT_TRUE(target);
+        EXPECT_FALSE(target->hasCompleteStorage()) << "the copy had storage before the queue ran";
+        queue.drain();
+        ASSERT_TRUE(snapshot->copy()->copiedOnGPUQueue());
+        if (looked) {
+            EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), canvasImage()));
+            EXPECT_TRUE(target->hasCompleteStorage());
+        }
+        const std::size_t parked = MVGLTexturePool::parkedCount();
+        snapshot.reset();
+        target.reset();
+        behavior.reset();
+        undo.reset();
+        EXPECT_EQ(MVGLTexturePool::parkedCount(), parked + 1);
+    }
+    MVGLTexturePool::purge();
 }
 
 // The screen goes (its canvas, its behaviour and its undo) while a snapshot's copy is still queued
