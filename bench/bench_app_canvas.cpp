@@ -2,9 +2,9 @@
 // in-feature undo, each beside a reference from the same run (times in milliseconds):
 //   - the stroke that takes a snapshot (one every fifth stroke: a copy of the canvas kept, made on
 //     the GPU queue, and the previous snapshot handed to the storage, which reads it back on the
-//     GPU queue and writes its file off the stroke's thread), beside a plain stroke: until the
-//     GPU and the GPU queue are done, and until the stroke hands the main thread back (what the
-//     next touch waits for);
+//     GPU queue while the stroke is still being drawn and writes its file off the stroke's
+//     thread), beside a plain stroke: until the GPU and the GPU queue are done, and until the
+//     stroke hands the main thread back (what the next touch waits for);
 //   - a synchronous read-back of the whole canvas, which the snapshot stroke used to make;
 //   - replaying 20 recorded strokes (each checked, its brush rebuilt from its model with its
 //     random state, and painted), beside painting the same 20 strokes live.

@@ -1,6 +1,7 @@
 #include "MVEngine/gpu/MVGLTexture.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
@@ -198,6 +199,73 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMaxMipmapLevel(cv::Size2d size
     auto texture = make(size, pixelFormat, false);
     texture->allocateMipmapLevels(maxMipmapLevel);
     return texture;
+}
+
+void MVGLTexture::allocateStorageOfTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat) {
+    MVParameterAssert(name != 0 && size.width > 0 && size.height > 0, "Storage needs a texture and a size");
+    const unsigned version = requireTextureContext()->version();
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), size.width,
+                 size.height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version),
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    MVGLCheck("Failed allocating texture storage");
+}
+
+namespace {
+
+// Runs the block with level 0 of the texture named `name` attached to a framebuffer of the current
+// context, bound for reading alone where the context has that binding.
+void readFromTextureNamed(unsigned name, const char* what, const std::function<void()>& block) {
+    const GLenum binding = requireTextureContext()->version() >= 3 ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
+    GLint previous = 0;
+    glGetIntegerv(binding == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    auto restore = [&] {
+        glBindFramebuffer(binding, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+    };
+    try {
+        glBindFramebuffer(binding, framebuffer);
+        glFramebufferTexture2D(binding, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        MVGLCheck("Failed attaching %s for reading", what);
+        if (const GLenum status = glCheckFramebufferStatus(binding); status != GL_FRAMEBUFFER_COMPLETE)
+            MVGLException::raise(kMVGLFboInvalidAttachmentException, "%s cannot be read (framebuffer status 0x%x)",
+                                 what, status);
+        block();
+    } catch (...) {  // puts the binding back and deletes the framebuffer, then passes the exception on
+        restore();
+        throw;
+    }
+    restore();
+}
+
+}  // namespace
+
+void MVGLTexture::copyTextureNamed(unsigned source, unsigned target, cv::Size size) {
+    readFromTextureNamed(source, "A texture to copy", [&] {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, target);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.width, size.height);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        MVGLCheck("Failed copying a texture by name");
+    });
+}
+
+void MVGLTexture::readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat, cv::Mat* into) {
+    readFromTextureNamed(name, "A texture to read", [&] {
+        MVReadFramebufferRectInto(pixelFormat, cv::Rect2d(0, 0, size.width, size.height), into, false);
+        MVGLCheck("Failed reading a texture by name");
+    });
+}
+
+void MVGLTexture::adoptAllocatedStorage() {
+    MVParameterAssert(maxMipmapLevel() == 0, "Storage allocated elsewhere has level 0 only");
+    storageComplete_ = true;
 }
 
 std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMipmapImages(const std::vector<cv::Mat>& images) {

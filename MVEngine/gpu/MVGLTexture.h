@@ -27,6 +27,23 @@ public:
     // Levels 0 to maxMipmapLevel allocated, contents undefined.
     static std::shared_ptr<MVGLTexture> makeWithMaxMipmapLevel(cv::Size2d size, MVGLPixelFormat pixelFormat,
                                                                int maxMipmapLevel);
+    // --- Work on a texture by its GL name alone, with the current context, which may be another
+    // context of the texture's share group than its owner's (a GPU queue's). Level 0 only; the
+    // bindings come back and the framebuffers made here are deleted here, whatever happens. A
+    // texture is read through a framebuffer bound for reading alone (on OpenGL ES 3): one
+    // attached where a context draws counts as being written, and llvmpipe then finishes every
+    // context's queued drawing before the read, a stroke still being drawn on another context
+    // among it. The caller orders the work after the writes it depends on (a fence).
+    //
+    // Level 0's storage, of the size and pixel format. A texture made without storage on one
+    // thread gets it on another: fresh storage is zeroed page by page by the driver, on the thread
+    // that allocates it (tens of milliseconds at 12 megapixels). The texture's owner then calls
+    // adoptAllocatedStorage().
+    static void allocateStorageOfTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat);
+    // Level 0 of `source` into `target`, both of `size` and of one pixel format.
+    static void copyTextureNamed(unsigned source, unsigned target, cv::Size size);
+    // Level 0 into the matrix (reused when it has the size and the format's type).
+    static void readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat, cv::Mat* into);
     // One image per level, level 0 first: a power-of-two base and each level half the one before.
     static std::shared_ptr<MVGLTexture> makeWithMipmapImages(const std::vector<cv::Mat>& images);
     // A power-of-two base image; GL computes every level below it.
@@ -46,6 +63,13 @@ public:
     void endSamplingWithGPU() override {}
     void beginWritingWithGPU() override;
     void endWritingWithGPU() override;
+
+    // Whether every level has storage of the texture's size and format.
+    bool hasCompleteStorage() const { return storageComplete_; }
+    // Takes the storage that allocateStorageOfTextureNamed gave this texture (made without storage
+    // or mipmap levels), with a context of its group whose commands have completed, as its own:
+    // written in place from now on, and pooled when the texture goes.
+    void adoptAllocatedStorage();
 
     cv::Mat imageAtLevel(unsigned level);
     // Draws the whole texture into the whole framebuffer with nearest sampling.

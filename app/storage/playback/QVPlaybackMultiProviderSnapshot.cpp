@@ -29,6 +29,12 @@ pf::Dictionary QVPlaybackMultiProviderSnapshot::storedDictionary() const {
     return flat;
 }
 
+std::shared_ptr<MVGLSync> QVPlaybackMultiProviderSnapshot::fenceBehindWritesOf(const MVTexture& texture) const {
+    for (const auto& [_, snapshot] : snapshots_)
+        if (auto fence = snapshot->fenceBehindWritesOf(texture)) return fence;
+    return nullptr;
+}
+
 pf::Status QVPlaybackMultiProviderSnapshot::loadStoredDictionary(const pf::Dictionary& values) {
     std::map<std::string, pf::Dictionary> parts;
     for (const auto& [key, value] : values) {

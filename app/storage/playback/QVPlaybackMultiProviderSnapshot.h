@@ -26,6 +26,8 @@ public:
     // A key that does not split in two is an invalid-argument assertion; a class that is no
     // snapshot is code 5 naming it. Nothing partial is kept on failure.
     pf::Status loadStoredDictionary(const pf::Dictionary& values) override;
+    // The fence of the provider snapshot that knows the texture.
+    std::shared_ptr<MVGLSync> fenceBehindWritesOf(const MVTexture& texture) const override;
 
 private:
     Snapshots snapshots_;

@@ -9,3 +9,7 @@ pf::Status QVPlaybackSnapshot::loadStoredDictionary(const pf::Dictionary& values
 pf::Dictionary QVPlaybackSnapshot::storedDictionary() const {
     return qv_playbackFieldsWithValues(*this);
 }
+
+std::shared_ptr<MVGLSync> QVPlaybackSnapshot::fenceBehindWritesOf(const MVTexture&) const {
+    return nullptr;
+}

@@ -58,7 +58,7 @@ pf::Status QVPlaybackSnapshotStorage::addSnapshotToQueue(const std::shared_ptr<Q
                           const std::string& filePath) -> pf::Result<std::uint64_t> {
         auto texture = std::dynamic_pointer_cast<MVTexture>(image.asObject());
         if (!texture) return QVUndoStackObject::archiveImage(name, image, filePath);
-        writes[name] = writer_->writeTexture(*texture, filePath);
+        writes[name] = writer_->writeTexture(*texture, filePath, snapshot->snapshot()->fenceBehindWritesOf(*texture));
         return QVPlaybackSnapshotFile::fileBytes(cv::Size(texture->width(), texture->height()), texture->pixelFormat());
     };
     auto entry = QVUndoStackObject::initWithDictionary(snapshot->snapshot()->storedDictionary(), folderPath_,

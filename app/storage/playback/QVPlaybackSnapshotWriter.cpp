@@ -5,9 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
@@ -88,8 +86,8 @@ QVPlaybackSnapshotWriter::~QVPlaybackSnapshotWriter() {
     queue_->sync([] {});
 }
 
-std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(MVTexture& texture,
-                                                                                        const std::string& filePath) {
+std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(
+    MVTexture& texture, const std::string& filePath, std::shared_ptr<MVGLSync> writesDone) {
     poll();
     auto finished = [this](const std::shared_ptr<Write>& write) {
         if (write->source) return false;
@@ -131,7 +129,7 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
     if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
         keepSpareRead(std::move(spare));
         pending_.push_back(write);
-        readOnGPUQueue(texture, write, *queue);
+        readOnGPUQueue(texture, write, *queue, std::move(writesDone));
         return write;
     }
     write->readBack = MVPixelReadBack::start(texture, std::move(spare));
@@ -141,14 +139,16 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
 }
 
 void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write,
-                                             MVGPUQueue& queue) {
+                                             MVGPUQueue& queue, std::shared_ptr<MVGLSync> writesDone) {
     write->source = std::static_pointer_cast<MVTexture>(texture.shared_from_this());
     // The queue reads the texture's GL storage by name: the sampling bracket sends pixels the CPU
     // wrote (a texture made from an image) up first, and orders them after another context's write.
     texture.sampleWithGPUWithBlock([] {});
     // Behind every command issued so far on this context, the draws into the texture among them;
-    // inserted outside a write bracket, so flushed at once for the queue's context to wait on.
-    auto fence = MVGLSync::insert();
+    // inserted outside a write bracket, so flushed at once for the queue's context to wait on. A
+    // texture that this context has not written needs only the fence behind its writes: the read
+    // then runs beside the commands queued here (a stroke still being drawn) instead of after them.
+    auto fence = writesDone ? std::move(writesDone) : MVGLSync::insert();
     const unsigned name = texture.name();
     queue.runAsync([shared = shared_, files = queue_, write, fence, name] {
         QVPlaybackSnapshotFile::Buffer pixels;
@@ -164,7 +164,7 @@ void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::sha
             if (!pixels.memory)
                 pixels = QVPlaybackSnapshotFile::Buffer::withSize(write->size, write->pixelFormat.matType());
             fence->clientWait();
-            readTextureNamed(name, write->size, write->pixelFormat, &pixels.pixels);
+            MVGLTexture::readTextureNamed(name, write->size, write->pixelFormat, &pixels.pixels);
         } catch (const std::exception& exception) {
             result = qv_errorWithCode(QVErrorCodeUnknownFailure,
                                       std::string("Could not read a snapshot texture back: ") + exception.what());
@@ -192,30 +192,6 @@ void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::sha
         shared->changed.notify_all();
         if (queued) files->async([shared, write] { writeFile(shared, write, nullptr); });
     });
-}
-
-void QVPlaybackSnapshotWriter::readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat,
-                                                cv::Mat* into) {
-    // A framebuffer of this context only, made and deleted here; the previous binding comes back.
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    auto restore = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-    };
-    try {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        MVGLCheck("Failed attaching a snapshot texture for reading");
-        MVReadFramebufferRectInto(pixelFormat, cv::Rect2d(0, 0, size.width, size.height), into, false);
-        MVGLCheck("Failed reading a snapshot texture");
-    } catch (...) {  // puts the binding back and deletes the framebuffer, then passes the exception on
-        restore();
-        throw;
-    }
-    restore();
 }
 
 void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {

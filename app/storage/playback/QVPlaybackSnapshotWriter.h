@@ -11,6 +11,7 @@
 #include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "platform/foundation/Result.h"
 
+class MVGLSync;
 class MVGPUQueue;
 class MVPixelReadBack;
 class MVTexture;
@@ -54,8 +55,11 @@ public:
     QVPlaybackSnapshotWriter& operator=(const QVPlaybackSnapshotWriter&) = delete;
 
     // Starts reading the texture back and queues its file; the texture may go, or be drawn into,
-    // as soon as this returns: the file holds the pixels it had now.
-    std::shared_ptr<Write> writeTexture(MVTexture& texture, const std::string& filePath);
+    // as soon as this returns: the file holds the pixels it had now. `writesDone`, when given, is
+    // a fence behind every write into the texture, none of them by the calling context: the GPU
+    // queue's read then waits for it instead of for the calling context's commands so far.
+    std::shared_ptr<Write> writeTexture(MVTexture& texture, const std::string& filePath,
+                                        std::shared_ptr<MVGLSync> writesDone = nullptr);
     // Hands the reads whose pixels have arrived to the queue; never waits for the GPU.
     void poll();
     // Whether a read has not been handed to the queue yet.
@@ -84,10 +88,10 @@ private:
     struct Shared;
     // Waits for the write's read from the GPU, if it is still out, and queues its file.
     void finishRead(const std::shared_ptr<Write>& write);
-    // Reads the texture on the GPU queue behind a fence of the current context, then queues its file.
-    void readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write, MVGPUQueue& queue);
-    // Level 0 of the texture of that GL name into the matrix, with the current context.
-    static void readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat, cv::Mat* into);
+    // Reads the texture on the GPU queue behind `writesDone`, or else a fence of the current
+    // context, then queues its file.
+    void readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write, MVGPUQueue& queue,
+                        std::shared_ptr<MVGLSync> writesDone);
     // Copies the mapped read (when given) into a buffer, then writes the write's pixels into its file.
     static void writeFile(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Write>& write,
                           const MVPixelReadBack* read);

@@ -4,6 +4,8 @@
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
 
 using namespace gputest;
 
@@ -120,6 +122,70 @@ TEST_P(MVGLTextureTest, CopiesOfMipmapsWithSidesThatAreNotPowersOfTwoCopyEveryLe
         EXPECT_TRUE(sameImages(original, expected));
         EXPECT_TRUE(sameImages(copy->imageAtLevel(level), expected));
     }
+}
+
+// Work on a texture by its name alone, as another context of the group does it: storage for a
+// texture made without any, a copy into it and a read of it, each leaving the context's bindings as
+// they were (the framebuffers for drawing and for reading apart on OpenGL ES 3, where the reads use
+// the reading one alone). A texture without storage cannot be read and says so. The storage is the
+// texture's own once adopted: its pixels read as copied, and the pool keeps it when it goes.
+TEST_P(MVGLTextureTest, TexturesWorkedOnByNameKeepTheContextsBindingsAndAdoptTheirStorage) {
+    MVGLTexturePool::purge();
+    const MVGLPixelFormat rgba(MVGLPixelFormatRGBA8Unorm);
+    // Above the size the pool keeps.
+    const cv::Size size(1024, 300);
+    const cv::Mat image = randomImage(CV_8UC4, size, 7);
+    auto source = MVGLTexture::makeWithImage(image);
+    auto target = MVGLTexture::make(cv::Size2d(size), rgba, false);
+    EXPECT_FALSE(target->hasCompleteStorage());
+
+    const bool es3 = context->version() >= 3;
+    GLuint framebuffers[2] = {0, 0}, bound = 0;
+    glGenFramebuffers(2, framebuffers);
+    glGenTextures(1, &bound);
+    glBindTexture(GL_TEXTURE_2D, bound);
+    if (es3) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[0]);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[1]);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[0]);
+    }
+    auto expectBindingsKept = [&](const char* after) {
+        GLint draw = 0, read = 0, texture = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(es3 ? GL_READ_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        EXPECT_EQ(static_cast<GLuint>(draw), framebuffers[0]) << after;
+        EXPECT_EQ(static_cast<GLuint>(read), framebuffers[es3 ? 1 : 0]) << after;
+        EXPECT_EQ(static_cast<GLuint>(texture), bound) << after;
+    };
+
+    cv::Mat read;
+    EXPECT_CONTAINS(reasonOf<MVGLException>([&] { MVGLTexture::readTextureNamed(target->name(), size, rgba, &read); }),
+                    "cannot be read");
+    expectBindingsKept("a failed read");
+    MVGLTexture::allocateStorageOfTextureNamed(target->name(), size, rgba);
+    expectBindingsKept("the allocation");
+    MVGLTexture::copyTextureNamed(source->name(), target->name(), size);
+    expectBindingsKept("the copy");
+    MVGLTexture::readTextureNamed(target->name(), size, rgba, &read);
+    expectBindingsKept("the read");
+    EXPECT_TRUE(sameImages(read, image));
+
+    target->adoptAllocatedStorage();
+    EXPECT_TRUE(target->hasCompleteStorage());
+    EXPECT_TRUE(sameImages(target->image(), image));
+    const unsigned name = target->name();
+    target.reset();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 1u);
+    EXPECT_EQ(MVGLTexture::makeWithPooledStorage(cv::Size2d(size), rgba, 0, false)->name(), name);
+
+    if (es3) glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, framebuffers);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &bound);
+    MVGLTexturePool::purge();
 }
 
 }  // namespace

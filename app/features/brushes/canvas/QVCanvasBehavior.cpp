@@ -209,11 +209,12 @@ std::shared_ptr<QVPlaybackSnapshot> QVCanvasBehavior::takeSnapshot() {
         copy->setUsingAlphaChannel(canvasTexture_->usingAlphaChannel());
         return QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(std::move(copy));
     }
-    // The GPU queue copies: this thread only gets storage for the copy and queues it.
+    // The GPU queue copies: this thread only takes pooled storage for the copy, if there is any,
+    // and queues it. Without, the queue allocates the storage too, while the strokes are drawn.
     const cv::Size2d size = canvasTexture_->size();
     const MVGLPixelFormat format = canvasTexture_->pixelFormat();
     std::shared_ptr<MVTexture> target = MVGLTexture::makeWithPooledStorage(size, format, 0, false);
-    if (!target) target = MVGLTexture::makeWithMaxMipmapLevel(size, format, 0);
+    if (!target) target = MVGLTexture::make(size, format, false);
     target->setUsingAlphaChannel(canvasTexture_->usingAlphaChannel());
     target->setGenerationID(canvasTexture_->generationID());
     snapshotCopy_ = QVCanvasSnapshotCopy::start(canvasTexture_, std::move(target), *queue);

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "MVEngine/gpu/MVGL.h"
-#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
-#include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 
@@ -32,43 +32,12 @@ struct QVCanvasSnapshotCopy::State {
     std::condition_variable changed;
     Phase phase = Phase::Queued;
     bool copiedOnGPUQueue = false;
+    // Set when the queue's block allocated the target's storage and completed its copy.
+    bool allocatedStorage = false;
+    // Behind the queue's copy, once that copy is complete.
+    std::shared_ptr<MVGLSync> copied;
     std::string failure;
 };
-
-namespace {
-
-// Level 0 of the texture named `source` into the one named `target`, both `size`, with the current
-// context: a framebuffer of this context only, made and deleted here; the previous bindings come
-// back, whatever happens.
-void copyTextureNamed(unsigned source, unsigned target, cv::Size size) {
-    GLint previousFramebuffer = 0, previousTexture = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    auto restore = [&] {
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-        glDeleteFramebuffers(1, &framebuffer);
-    };
-    try {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
-        MVGLCheck("Failed attaching a canvas for copying");
-        if (const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE)
-            MVGLException::raise(kMVGLFboInvalidAttachmentException,
-                                 "A canvas cannot be read for copying (framebuffer status 0x%x)", status);
-        glBindTexture(GL_TEXTURE_2D, target);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.width, size.height);
-        MVGLCheck("Failed copying a canvas into its snapshot");
-    } catch (...) {  // puts the bindings back and deletes the framebuffer, then passes the exception on
-        restore();
-        throw;
-    }
-    restore();
-}
-
-}  // namespace
 
 std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_ptr<MVTexture> source,
                                                                   std::shared_ptr<MVTexture> target,
@@ -78,6 +47,17 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
                       "A snapshot copy needs a target of the canvas's size and format");
     std::shared_ptr<QVCanvasSnapshotCopy> copy(new QVCanvasSnapshotCopy());
     copy->state_ = std::make_shared<State>();
+    auto glTarget = std::dynamic_pointer_cast<MVGLTexture>(target);
+    copy->allocateStorage_ = glTarget && !glTarget->hasCompleteStorage();
+    MVParameterAssert(!copy->allocateStorage_ || target->maxMipmapLevel() == 0,
+                      "A snapshot copy's target has level 0 only");
+    copy->source_ = source;
+    copy->target_ = target;
+    auto current = MVGLContext::currentContext();
+    // Another version's internal formats would be pooled under this one's: allocated here then.
+    if (copy->allocateStorage_ && (!queue.context() || !current || queue.context()->version() != current->version()))
+        copy->allocateStorageHere();
+    const bool allocate = copy->allocateStorage_;
     // The bracket brings the canvas's pixels written by the CPU up to the GPU and orders the read
     // after another context's writes; the fence then stands behind every command issued so far
     // on this context, the strokes' draws among them.
@@ -87,22 +67,25 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
     glFlush();
     const unsigned sourceName = source->name(), targetName = target->name();
     const cv::Size size(source->width(), source->height());
-    copy->source_ = std::move(source);
-    copy->target_ = std::move(target);
-    queue.runAsync([state = copy->state_, fence, sourceName, targetName, size] {
+    const MVGLPixelFormat format = source->pixelFormat();
+    queue.runAsync([state = copy->state_, fence, sourceName, targetName, size, format, allocate] {
         {
             std::lock_guard guard(state->lock);
             if (state->phase != State::Phase::Queued) return;
             state->phase = State::Phase::Copying;
         }
         std::string failure;
+        std::shared_ptr<MVGLSync> copied;
         // No exception leaves the block: a failed copy is made again by the thread that needs it.
         try {
+            // Before the wait: the allocation does not need the strokes, only the copy does.
+            if (allocate) MVGLTexture::allocateStorageOfTextureNamed(targetName, size, format);
             fence->clientWait();
-            copyTextureNamed(sourceName, targetName, size);
+            MVGLTexture::copyTextureNamed(sourceName, targetName, size);
             // The copy is complete before anyone hears of it: the target is read, and the canvas
             // written, by other contexts without a wait of their own.
-            MVGLSync::insert()->clientWait();
+            copied = MVGLSync::insert();
+            copied->clientWait();
         } catch (const std::exception& exception) {
             failure = exception.what();
         } catch (...) {  // turned into a failure of the copy, like the known ones
@@ -112,6 +95,8 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
             std::lock_guard guard(state->lock);
             state->phase = failure.empty() ? State::Phase::Copied : State::Phase::Failed;
             state->copiedOnGPUQueue = failure.empty();
+            state->allocatedStorage = allocate && failure.empty();
+            if (failure.empty()) state->copied = std::move(copied);
             state->failure = std::move(failure);
         }
         state->changed.notify_all();
@@ -120,10 +105,31 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
 }
 
 QVCanvasSnapshotCopy::~QVCanvasSnapshotCopy() {
-    std::unique_lock guard(state_->lock);
-    if (state_->phase == State::Phase::Queued) state_->phase = State::Phase::Dropped;
-    // The textures go with this object, once the queue no longer uses them.
-    state_->changed.wait(guard, [&] { return state_->phase != State::Phase::Copying; });
+    {
+        std::unique_lock guard(state_->lock);
+        if (state_->phase == State::Phase::Queued) state_->phase = State::Phase::Dropped;
+        // The textures go with this object, once the queue no longer uses them.
+        state_->changed.wait(guard, [&] { return state_->phase != State::Phase::Copying; });
+    }
+    // Storage the queue made goes to the pool with the target, like any other.
+    adoptStorageAllocatedOnQueue();
+}
+
+void QVCanvasSnapshotCopy::allocateStorageHere() {
+    MVGLTexture::allocateStorageOfTextureNamed(target_->name(), cv::Size(target_->width(), target_->height()),
+                                               target_->pixelFormat());
+    std::static_pointer_cast<MVGLTexture>(target_)->adoptAllocatedStorage();
+    allocateStorage_ = false;
+}
+
+void QVCanvasSnapshotCopy::adoptStorageAllocatedOnQueue() {
+    if (!allocateStorage_) return;
+    {
+        std::lock_guard guard(state_->lock);
+        if (!state_->allocatedStorage) return;
+    }
+    std::static_pointer_cast<MVGLTexture>(target_)->adoptAllocatedStorage();
+    allocateStorage_ = false;
 }
 
 void QVCanvasSnapshotCopy::finish() {
@@ -134,6 +140,8 @@ void QVCanvasSnapshotCopy::finish() {
         switch (state_->phase) {
             case State::Phase::Copied:
             case State::Phase::Dropped:
+                guard.unlock();
+                adoptStorageAllocatedOnQueue();
                 return;
             case State::Phase::Queued:
                 state_->phase = State::Phase::Dropped;
@@ -148,6 +156,8 @@ void QVCanvasSnapshotCopy::finish() {
     if (!failure.empty()) MVLogError("Could not copy a canvas on the GPU queue, copying it here: %s", failure.c_str());
     // The canvas has not been written since the copy was started.
     try {
+        // The queue made no storage, or made it for a copy that failed: made here afresh.
+        if (allocateStorage_) allocateStorageHere();
         source_->cloneTo(target_);
     } catch (...) {  // left to be copied again by the next call, then passed on
         std::lock_guard guard(state_->lock);
@@ -167,4 +177,9 @@ bool QVCanvasSnapshotCopy::isFinished() const {
 bool QVCanvasSnapshotCopy::copiedOnGPUQueue() const {
     std::lock_guard guard(state_->lock);
     return state_->copiedOnGPUQueue;
+}
+
+std::shared_ptr<MVGLSync> QVCanvasSnapshotCopy::fenceBehindCopy() const {
+    std::lock_guard guard(state_->lock);
+    return state_->phase == State::Phase::Copied && state_->copiedOnGPUQueue ? state_->copied : nullptr;
 }

@@ -36,6 +36,12 @@ void QVCanvasTextureCopyPlaybackSnapshot::setTexture(std::shared_ptr<MVTexture> 
     });
 }
 
+std::shared_ptr<MVGLSync> QVCanvasTextureCopyPlaybackSnapshot::fenceBehindWritesOf(const MVTexture& texture) const {
+    // The texture is only copied from once taken: the queue's copy is its last write.
+    if (!copy_ || &texture != texture_.get()) return nullptr;
+    return copy_->fenceBehindCopy();
+}
+
 pf::Status QVCanvasTextureCopyPlaybackSnapshot::didLoad() {
     if (!texture()) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "A stored canvas snapshot has no texture");
     return {};

@@ -31,6 +31,9 @@ public:
 
     // A snapshot read back without its texture is damaged.
     pf::Status didLoad() override;
+    // The fence behind the copy into the texture, once the GPU queue has made it; nothing for a
+    // copy made on the calling thread or a texture given whole.
+    std::shared_ptr<MVGLSync> fenceBehindWritesOf(const MVTexture& texture) const override;
 
     static void describe(pf::ClassDescription<QVCanvasTextureCopyPlaybackSnapshot>& d);
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVBrush.h"
@@ -265,6 +268,17 @@ protected:
         undo = QVFeatureUndoBehavior::make();
         behavior->setPlaybackProviderName(std::string("Canvas"));
         undo->registerProvider(behavior);
+    }
+    // The feature's undo recording, with a snapshot whenever the strokes since the last one cost
+    // more than `costBetweenSnapshots`, and strokes of the family painted until the first snapshot
+    // is taken: the number of strokes painted.
+    int recordAndStrokeUntilASnapshot(double costBetweenSnapshots) {
+        recordInUndo();
+        undo->playbackEngine()->setCostBetweenSnapshots(costBetweenSnapshots);
+        auto engine = undo->playbackEngine()->playbackEngine();
+        int n = 0;
+        while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+        return n;
     }
     // A finger's touch: its contact radius changes along the stroke, as a device reports it.
     static std::shared_ptr<MVPainterPoint> touchPoint(pf::Point content) {
@@ -822,7 +836,9 @@ std::shared_ptr<QVCanvasTextureCopyPlaybackSnapshot> newestCanvasSnapshot(QVFeat
 // The snapshot's copy of the canvas is made on the GPU queue behind the stroke's draws: with
 // nothing on this thread waiting for them in between, the snapshot holds the canvas of its stroke,
 // read directly afterwards, for a colour canvas and a half-size mask alike; the strokes painted
-// after it leave it as it was.
+// after it leave it as it was. The queue's copy is the texture's last write: the feature's
+// snapshot of every provider names the fence behind it for that texture alone, so that the
+// storage reads it back behind that fence rather than behind this thread's strokes.
 TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStroke) {
     InjectedGPUQueue queue(context);
     for (const CanvasKind& c : kCanvasKinds) {
@@ -830,11 +846,7 @@ TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStr
         owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(5), modelFromJson(R"js({"brushType":
             "QVBrushTypeRound", "baseDiameter": 14, "hardness": 0.4, "intensity": "(0.2, 0.6, 0.9, 0.8)"})js"));
         makeBehavior(MVMMTexture::make(cv::Size2d(kWidth / c.factor, kHeight / c.factor), c.format), c.factor);
-        recordInUndo();
-        undo->playbackEngine()->setCostBetweenSnapshots(0.5);
-        auto engine = undo->playbackEngine()->playbackEngine();
-        int n = 0;
-        while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+        int n = recordAndStrokeUntilASnapshot(0.5);
         auto snapshot = newestCanvasSnapshot(*undo);
         ASSERT_TRUE(snapshot);
         ASSERT_TRUE(snapshot->copy());
@@ -847,6 +859,11 @@ TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStr
         EXPECT_FALSE(gputest::sameImages(canvasImage(), atSnapshot)) << "the later strokes painted nothing";
         EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), atSnapshot));
         EXPECT_EQ(snapshot->texture()->usingAlphaChannel(), behavior->canvasTexture()->usingAlphaChannel());
+        const auto& all = undo->playbackEngine()->playbackEngine()->lastSnapshot();
+        auto fence = all->fenceBehindWritesOf(*snapshot->texture());
+        ASSERT_TRUE(fence);
+        EXPECT_TRUE(fence->isSignaled());
+        EXPECT_FALSE(all->fenceBehindWritesOf(*behavior->canvasTexture()));
         behavior.reset();
         undo.reset();
     }
@@ -882,6 +899,8 @@ TEST_F(QVCanvasBehaviorTests, AnUndoBeforeTheGPUQueueCopiedTheSnapshotRestoresEv
     EXPECT_TRUE(gputest::sameImages(canvasImage(), states[3]));
     EXPECT_TRUE(snapshot->copy()->isFinished());
     EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), latest));
+    // Copied here: the storage reads it behind this thread's commands, not behind a fence of the queue's.
+    EXPECT_FALSE(snapshot->fenceBehindWritesOf(*snapshot->texture()));
     ASSERT_TRUE(undo->redo().ok());
     EXPECT_TRUE(gputest::sameImages(canvasImage(), latest));
     // The queue's block finds the copy made.
@@ -910,6 +929,43 @@ TEST_F(QVCanvasBehaviorTests, AnUndoBeforeTheGPUQueueCopiedTheSnapshotRestoresEv
     EXPECT_TRUE(gputest::sameImages(first->texture()->image(), latest));
     behavior.reset();
     undo.reset();
+}
+
+// With no pooled storage for it, a snapshot's copy gets its storage on the GPU queue, beside the
+// strokes still being drawn, and from then on the storage is the copy's own: the pool keeps it
+// when the copy goes, whether or not anyone has looked at it.
+TEST_F(QVCanvasBehaviorTests, ASnapshotCopyGetsItsStorageOnTheGPUQueueAndLeavesItToThePool) {
+    InjectedGPUQueue queue(context);
+    // RGBA of this size is above what the pool keeps.
+    const cv::Size2d size(700, 500);
+    for (bool looked : {true, false}) {
+        SCOPED_TRACE(looked ? "looked at" : "never looked at");
+        MVGLTexturePool::purge();
+        owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(6), modelFromJson(R"js({"brushType":
+            "QVBrushTypeRound", "baseDiameter": 16, "intensity": "(0.9, 0.5, 0.1, 1)"})js"));
+        // Held here, so that only the snapshot's storage can reach the pool.
+        auto canvas = MVMMTexture::make(size, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        makeBehavior(canvas);
+        recordAndStrokeUntilASnapshot(0.5);
+        auto snapshot = newestCanvasSnapshot(*undo);
+        ASSERT_TRUE(snapshot && snapshot->copy());
+        auto target = std::dynamic_pointer_cast<MVGLTexture>(snapshot->copy()->target());
+        ASSERT_TRUE(target);
+        EXPECT_FALSE(target->hasCompleteStorage()) << "the copy had storage before the queue ran";
+        queue.drain();
+        ASSERT_TRUE(snapshot->copy()->copiedOnGPUQueue());
+        if (looked) {
+            EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), canvasImage()));
+            EXPECT_TRUE(target->hasCompleteStorage());
+        }
+        const std::size_t parked = MVGLTexturePool::parkedCount();
+        snapshot.reset();
+        target.reset();
+        behavior.reset();
+        undo.reset();
+        EXPECT_EQ(MVGLTexturePool::parkedCount(), parked + 1);
+    }
+    MVGLTexturePool::purge();
 }
 
 // The screen goes (its canvas, its behaviour and its undo) while a snapshot's copy is still queued
