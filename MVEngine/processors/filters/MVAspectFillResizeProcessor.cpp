@@ -4,12 +4,16 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 
 namespace {
+
+// Rows copied out of a shared texture under one hold of its lock.
+constexpr int kBandRows = 256;
 
 bool drawable(const MVTexture& texture) {
     return texture.pixelFormat().bitDepth() == MVGLPixelBitDepth8 &&
@@ -55,7 +59,7 @@ void MVAspectFillResizeProcessor::process() {
     const double width = std::round(in.width * scale), height = std::round(in.height * scale);
     const pf::Rect rect = pf::Rect::make((out.width - width) * 0.5, (out.height - height) * 0.5, width, height);
 
-    inputTexture_->mappedImageForReading([&](const cv::Mat& pixels, bool) {
+    auto resize = [&](const cv::Mat& pixels) {
         if (inputTexture_->pixelFormat().components() == outputTexture_->pixelFormat().components()) {
             // Straight resampling of the shown part in memory: what the drawing below makes, within
             // the differences of two resampling kernels, and many times faster than its filter.
@@ -76,5 +80,13 @@ void MVAspectFillResizeProcessor::process() {
             (*context)->drawImage(**image, rect);
             (*context)->flush();
         });
-    });
+    };
+    // A texture that other threads draw with (the photo the screen shows, resized on the GPU
+    // queue for preset thumbnails) is copied out a band at a time and resized outside its lock:
+    // the resize of a 12-megapixel photo takes several frames, and the screen's next draw of the
+    // texture would wait for all of it.
+    if (auto shared = std::dynamic_pointer_cast<MVMMTexture>(inputTexture_))
+        resize(shared->imageReadInBands(kBandRows));
+    else
+        inputTexture_->mappedImageForReading([&](const cv::Mat& pixels, bool) { resize(pixels); });
 }
