@@ -24,6 +24,7 @@
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
+#include "app/foundation/utilities/QVTurnByTurnRelease.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
@@ -47,6 +48,16 @@ QVFeatureViewController::~QVFeatureViewController() {
     // A screen dropped without accept or reject (its owner went, or the build failed) must not
     // leave its bindings in the application's injector.
     restoreInjector();
+    // What frees a photo's memory goes in later turns, a part a turn: the processor with its
+    // textures, the screen's own textures and the view with its render target. Nothing of this
+    // screen reaches them any more; freed here with the views, a collage of large photos held
+    // the main thread for over 100 ms as its screen went. A processor whose own work has the
+    // view's context out on the GPU queue goes now: it drains that work as it goes, and the
+    // context is back on this thread when the screen has gone.
+    const auto context = mvView_ ? mvView_->context() : nullptr;
+    if (context && MVContextLoan::isContextLent(*context)) imageProcessor_.reset();
+    QVTurnByTurnRelease::release({std::move(imageProcessor_), std::move(featureTexture_),
+                                  std::move(flattenedTexture_), std::move(maskTexture_), std::move(mvView_)});
 }
 
 void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewController>& d) {

@@ -17,6 +17,7 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
+#include "app/foundation/utilities/QVTurnByTurnRelease.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/storage/projects/QVSession.h"
@@ -203,9 +204,13 @@ void QVMainViewControllerEditing::dismissFeatureViewControllerAndReserveStorage(
     const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
         std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
     dismissFeatureViewController(presented, [weakSelf] {
-        // The transition lets go of the screen after its completion.
+        // The transition lets go of the screen after its completion, and the screen of its
+        // textures in the turns after that.
         pf::DispatchQueue::main()->async([weakSelf] {
-            if (auto self = weakSelf.lock(); self && !self->featureViewController_) self->reserveFeatureScreenStorage();
+            QVTurnByTurnRelease::afterReleases([weakSelf] {
+                if (auto self = weakSelf.lock(); self && !self->featureViewController_)
+                    self->reserveFeatureScreenStorage();
+            });
         });
     });
 }
