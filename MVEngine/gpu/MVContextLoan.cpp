@@ -109,6 +109,11 @@ bool MVContextLoan::isContextLent(const MVGLContext& context) {
     return lentContexts().count(&context) > 0;
 }
 
+bool MVContextLoan::isAnyContextLent() {
+    std::lock_guard<std::mutex> guard(lentContextsLock());
+    return !lentContexts().empty();
+}
+
 MVContextLoan::~MVContextLoan() {
     drain();
 }

@@ -45,6 +45,9 @@ public:
     // Whether the context is lent now: its owner's views draw nothing and change no render target
     // until it comes back.
     static bool isContextLent(const MVGLContext& context);
+    // Whether any context is lent now: objects of a lent context cannot be deleted on its owner's
+    // thread until it comes back.
+    static bool isAnyContextLent();
     // Waits for the work (started or not) and takes the context back on the calling thread; the
     // completion still runs later from the main queue. For an owner that needs the work's result
     // before its completion arrives.

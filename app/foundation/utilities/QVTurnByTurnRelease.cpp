@@ -4,11 +4,15 @@
 #include <exception>
 #include <utility>
 
+#include "MVEngine/gpu/MVContextLoan.h"
 #include "MVKit/MVLogger.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
+
+// How often the releases look again while a context is lent: a frame's time.
+constexpr double kLentContextRetrySeconds = 1.0 / 60;
 
 struct QVTurnByTurnReleaseQueue {
     std::deque<std::function<void()>> steps;
@@ -27,6 +31,13 @@ void runNextStep() {
     auto& queue = releaseQueue();
     queue.scheduled = false;
     if (queue.steps.empty()) return;
+    // A screen's objects may be of a context that is out on the GPU queue (the next screen
+    // prepares its first picture there): they wait until it is back.
+    if (MVContextLoan::isAnyContextLent()) {
+        queue.scheduled = true;
+        pf::DispatchQueue::main()->after(kLentContextRetrySeconds, runNextStep);
+        return;
+    }
     std::function<void()> step = std::move(queue.steps.front());
     queue.steps.pop_front();
     // Scheduled first: a step that releases more, or fails, leaves the rest their turns.

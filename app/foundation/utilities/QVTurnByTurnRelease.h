@@ -7,7 +7,8 @@
 // Objects whose going costs the main thread long, let go of one a turn of the main run loop so
 // that the window draws between them: a feature screen that goes frees a photo's memory several
 // times over (its processor's textures, its view's render target), and freed at once that held
-// the main thread for over 100 ms. Releases and the blocks queued after them keep their order.
+// the main thread for over 100 ms. Releases and the blocks queued after them keep their order,
+// and wait while a context is lent to the GPU queue (MVContextLoan): what they free may be of it.
 // Off the main thread objects go at once and blocks are queued on the main queue.
 class QVTurnByTurnRelease {
 public:

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVContextLoan.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 namespace {
 namespace QVTurnByTurnReleaseTest_ {
@@ -58,6 +62,42 @@ TEST_F(QVTurnByTurnReleaseTest, ABlockThatThrowsLeavesTheRestTheirTurns) {
     QVTurnByTurnRelease::afterReleases([&] { log.push_back("after"); });
     EXPECT_TRUE(pf::RunLoop::main()->runUntil([] { return QVTurnByTurnRelease::pendingCount() == 0; }));
     EXPECT_EQ(log, (std::vector<std::string>{"mask", "after"}));
+}
+
+// A screen's objects may be of the context the next screen has lent to the GPU queue (it makes
+// its first picture there): they wait until it is back, and go then.
+class QVTurnByTurnReleaseWhileLentTest : public gputest::GPUTest3 {
+protected:
+    void SetUp() override {
+        GPUTest3::SetUp();
+        pf::RunLoop::declareMainThread();
+        queue = MVGPUQueue::make(context);
+    }
+    void TearDown() override {
+        queue.reset();
+        GPUTest3::TearDown();
+    }
+    std::shared_ptr<MVGPUQueue> queue;
+};
+
+TEST_F(QVTurnByTurnReleaseWhileLentTest, NothingGoesWhileAContextIsLent) {
+    std::vector<std::string> log;
+    std::optional<gputest::HeldGPUQueue> held(queue);
+    bool completed = false;
+    auto loan = MVContextLoan::lend(queue, [] {}, [&](const pf::Status&) { completed = true; });
+    ASSERT_TRUE(MVContextLoan::isAnyContextLent());
+    QVTurnByTurnRelease::release({std::make_shared<Logged>(log, "view")});
+    QVTurnByTurnRelease::afterReleases([&] { log.push_back("after"); });
+    // Passes of the loop for a while: the loan is out all along.
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(log.empty()) << "released while the context was lent";
+    EXPECT_EQ(QVTurnByTurnRelease::pendingCount(), 2u);
+
+    held.reset();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return QVTurnByTurnRelease::pendingCount() == 0; }, 30));
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(MVContextLoan::isAnyContextLent());
+    EXPECT_EQ(log, (std::vector<std::string>{"view", "after"}));
 }
 
 }  // namespace QVTurnByTurnReleaseTest_
