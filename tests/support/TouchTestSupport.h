@@ -14,6 +14,7 @@
 #include "platform/graphics/Point.h"
 #include "platform/graphics/Rect.h"
 #include "platform/ui/animation/DynamicAnimator.h"
+#include "platform/ui/containers/ScrollView.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/View.h"
@@ -28,7 +29,7 @@ inline void runFor(double seconds) { (void)pf::RunLoop::main()->runUntil([] { re
 // drawn.
 inline bool screenStill() {
     auto& server = pf::RenderServer::shared();
-    return server.isSettled() && pf::DynamicAnimator::runningCount() == 0;
+    return server.isSettled() && pf::DynamicAnimator::runningCount() == 0 && pf::ScrollView::movingCount() == 0;
 }
 // Runs the main run loop until nothing on screen moves; false when it goes on moving that long.
 inline bool waitForStillScreen(double timeout) { return pf::RunLoop::main()->runUntil(screenStill, timeout); }

@@ -1,6 +1,7 @@
 #include "platform/ui/containers/ScrollView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -217,11 +218,22 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
     motion_[1] = std::make_unique<Axis>();
 }
 
+namespace {
+std::atomic<int> scrollViewsInMotion{0};
+}  // namespace
+
+int ScrollView::movingCount() {
+    return scrollViewsInMotion.load();
+}
+
 ScrollView::~ScrollView() {
     // The recognizers may outlive the view (another view may hold them).
     hooks_->owner = nullptr;
     contentTouches_->detachOwner();
-    if (link_) link_->invalidate();
+    if (link_) {
+        link_->invalidate();
+        --scrollViewsInMotion;
+    }
 }
 
 std::shared_ptr<View> ScrollView::zoomView() {
@@ -490,7 +502,10 @@ void ScrollView::startMotion(Point velocity) {
     motion_[1]->velocity = velocity.y;
     motion_[1]->mode = scrollsVertically() ? Axis::Mode::Free : Axis::Mode::Rest;
     motionTime_ = RenderServer::shared().now();
-    if (link_) link_->invalidate();
+    if (link_)
+        link_->invalidate();
+    else
+        ++scrollViewsInMotion;
     std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
     link_ = DisplayLink::make([weak](DisplayLink&) {
         if (auto self = weak.lock()) self->stepMotion();
@@ -515,6 +530,7 @@ void ScrollView::stopMotion(bool tell) {
     if (link_) {
         link_->invalidate();
         link_.reset();
+        --scrollViewsInMotion;
     }
     if (!decelerating_) return;
     decelerating_ = false;

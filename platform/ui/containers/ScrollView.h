@@ -123,6 +123,9 @@ public:
     bool isTracking() const;
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
+    // The scroll views whose content moves on by itself now (a deceleration, a bounce back from
+    // an edge): a screen at rest has none.
+    static int movingCount();
     bool isZooming() const { return zooming_; }
     // The zoom springs back within its limits after a pinch.
     bool isZoomBouncing() const { return animating_ == Animating::ZoomBounce; }

@@ -211,11 +211,16 @@ TEST_F(ScrollViewTest, AFlingIntoTheEdgeBouncesBackOrStopsThere) {
         flick({200, 600}, {0, -600}, 30);
         EXPECT_NEAR(recorder->target.y, edge, 1e-9) << "the rest point lies at the edge";
         double furthest = 0;
+        // Moving by itself until it rests, bounce included: a still screen waits for it.
+        bool countedWhileMoving = true;
         for (int frame = 0; frame < 300 && scroll->isDecelerating(); ++frame) {
+            countedWhileMoving = countedWhileMoving && ScrollView::movingCount() == 1;
             advance(1.0 / 60);
             furthest = std::max(furthest, scroll->contentOffset().y);
         }
+        EXPECT_TRUE(countedWhileMoving);
         EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_EQ(ScrollView::movingCount(), 0);
         EXPECT_EQ(scroll->contentOffset().y, edge);
         if (bounces) {
             EXPECT_GT(furthest, edge + 10);
@@ -242,11 +247,21 @@ TEST_F(ScrollViewTest, ATouchStopsTheDeceleration) {
     ASSERT_TRUE(scroll->isDecelerating());
     touches.touchDown(1, {200, 300});
     EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(ScrollView::movingCount(), 0);
     EXPECT_EQ(recorder->count("endDecelerate"), 1);
     const Point held = scroll->contentOffset();
     advance(1);
     EXPECT_EQ(scroll->contentOffset(), held);
     touches.touchUp(1);
+
+    // One that goes while it moves is no longer counted.
+    flick({200, 600}, {0, -300}, 30);
+    advance(0.1);
+    ASSERT_TRUE(scroll->isDecelerating());
+    EXPECT_EQ(ScrollView::movingCount(), 1);
+    scroll->removeFromSuperview();
+    scroll.reset();
+    EXPECT_EQ(ScrollView::movingCount(), 0);
 }
 
 class ZoomTest : public ScrollViewTest {
