@@ -11,8 +11,9 @@
 
 namespace {
 
-// How often the releases look again while a context is lent: a frame's time.
-constexpr double kLentContextRetrySeconds = 1.0 / 60;
+// The time between two releases, and between looks while a context is lent: a frame's, so that
+// the loop waits between them and the window draws.
+constexpr double kStepSpacingSeconds = 1.0 / 60;
 
 struct QVTurnByTurnReleaseQueue {
     std::deque<std::function<void()>> steps;
@@ -35,7 +36,7 @@ void runNextStep() {
     // prepares its first picture there): they wait until it is back.
     if (MVContextLoan::isAnyContextLent()) {
         queue.scheduled = true;
-        pf::DispatchQueue::main()->after(kLentContextRetrySeconds, runNextStep);
+        pf::DispatchQueue::main()->after(kStepSpacingSeconds, runNextStep);
         return;
     }
     std::function<void()> step = std::move(queue.steps.front());
@@ -55,9 +56,9 @@ void scheduleNextStep() {
     auto& queue = releaseQueue();
     if (queue.scheduled || queue.steps.empty()) return;
     queue.scheduled = true;
-    // The loop's next pass, which first draws the window's frame when one is due: blocks of the
-    // main queue queued from a block of it may run in the same pass.
-    pf::RunLoop::main()->perform(runNextStep);
+    // A frame's time later, not the loop's next pass: that may follow at once, before the window
+    // has drawn, and run the release along with the work that made it.
+    pf::DispatchQueue::main()->after(kStepSpacingSeconds, runNextStep);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,52 +16,63 @@
 namespace {
 namespace QVTurnByTurnReleaseTest_ {
 
-// Writes its name to the log as it goes.
+// Writes its name to the log as it goes, and when.
 struct Logged {
-    Logged(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
-    ~Logged() { log.push_back(name); }
+    Logged(std::vector<std::string>& log, std::string name, std::vector<std::chrono::steady_clock::time_point>& times)
+        : log(log), name(std::move(name)), times(times) {}
+    ~Logged() {
+        log.push_back(name);
+        times.push_back(std::chrono::steady_clock::now());
+    }
     std::vector<std::string>& log;
     std::string name;
+    std::vector<std::chrono::steady_clock::time_point>& times;
 };
 
 class QVTurnByTurnReleaseTest : public ::testing::Test {
 protected:
     void SetUp() override { pf::RunLoop::declareMainThread(); }
     void TearDown() override { EXPECT_TRUE(pf::RunLoop::main()->runUntilIdle()); }
-    std::shared_ptr<void> logged(const std::string& name) { return std::make_shared<Logged>(log, name); }
-    // Passes of the main loop, each with what was logged by its end.
-    std::vector<std::vector<std::string>> passesUntilDone() {
-        std::vector<std::vector<std::string>> passes;
-        for (int i = 0; i < 50 && QVTurnByTurnRelease::pendingCount() > 0; ++i) {
-            pf::RunLoop::main()->runOnce();
-            passes.push_back(log);
-        }
-        return passes;
+    std::shared_ptr<void> logged(const std::string& name) {
+        return std::make_shared<Logged>(log, name, times);
+    }
+    static bool runUntilDone() {
+        return pf::RunLoop::main()->runUntil([] { return QVTurnByTurnRelease::pendingCount() == 0; }, 10);
     }
     std::vector<std::string> log;
+    std::vector<std::chrono::steady_clock::time_point> times;
 };
 
-TEST_F(QVTurnByTurnReleaseTest, ObjectsGoOneATurnInOrderAndBlocksRunAfterWhatCameBefore) {
+TEST_F(QVTurnByTurnReleaseTest, ObjectsGoOneAtATimeInOrderAndBlocksRunAfterWhatCameBefore) {
+    const auto handedOver = std::chrono::steady_clock::now();
     QVTurnByTurnRelease::release({logged("processor"), nullptr, logged("texture")});
-    QVTurnByTurnRelease::afterReleases([&] { log.push_back("reserve"); });
+    QVTurnByTurnRelease::afterReleases([&] {
+        log.push_back("reserve");
+        times.push_back(std::chrono::steady_clock::now());
+    });
     QVTurnByTurnRelease::release({logged("view")});
-    // Nothing goes in the turn that hands them over.
+    // Nothing goes in the turn that hands them over, nor in the passes right after it.
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(QVTurnByTurnRelease::pendingCount(), 4u);
+    pf::RunLoop::main()->runOnce();
+    EXPECT_TRUE(log.empty());
 
-    const auto passes = passesUntilDone();
-    ASSERT_EQ(QVTurnByTurnRelease::pendingCount(), 0u);
+    ASSERT_TRUE(runUntilDone());
     EXPECT_EQ(log, (std::vector<std::string>{"processor", "texture", "reserve", "view"}));
-    // No pass let go of two.
-    for (std::size_t i = 1; i < passes.size(); ++i) EXPECT_LE(passes[i].size(), passes[i - 1].size() + 1) << i;
-    EXPECT_LE(passes.front().size(), 1u);
+    // A frame's time (less a little for the timer's slack) before the first and between any two.
+    ASSERT_EQ(times.size(), 4u);
+    auto previous = handedOver;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_GE(std::chrono::duration<double>(times[i] - previous).count(), 0.012) << log[i];
+        previous = times[i];
+    }
 }
 
 TEST_F(QVTurnByTurnReleaseTest, ABlockThatThrowsLeavesTheRestTheirTurns) {
     QVTurnByTurnRelease::afterReleases([] { throw std::runtime_error("storage could not be reserved"); });
     QVTurnByTurnRelease::release({logged("mask")});
     QVTurnByTurnRelease::afterReleases([&] { log.push_back("after"); });
-    EXPECT_TRUE(pf::RunLoop::main()->runUntil([] { return QVTurnByTurnRelease::pendingCount() == 0; }));
+    EXPECT_TRUE(runUntilDone());
     EXPECT_EQ(log, (std::vector<std::string>{"mask", "after"}));
 }
 
@@ -82,11 +94,12 @@ protected:
 
 TEST_F(QVTurnByTurnReleaseWhileLentTest, NothingGoesWhileAContextIsLent) {
     std::vector<std::string> log;
+    std::vector<std::chrono::steady_clock::time_point> times;
     std::optional<gputest::HeldGPUQueue> held(queue);
     bool completed = false;
     auto loan = MVContextLoan::lend(queue, [] {}, [&](const pf::Status&) { completed = true; });
     ASSERT_TRUE(MVContextLoan::isAnyContextLent());
-    QVTurnByTurnRelease::release({std::make_shared<Logged>(log, "view")});
+    QVTurnByTurnRelease::release({std::make_shared<Logged>(log, "view", times)});
     QVTurnByTurnRelease::afterReleases([&] { log.push_back("after"); });
     // Passes of the loop for a while: the loan is out all along.
     pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
