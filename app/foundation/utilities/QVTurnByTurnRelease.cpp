@@ -35,8 +35,7 @@ void runNextStep() {
     // A screen's objects may be of a context that is out on the GPU queue (the next screen
     // prepares its first picture there): they wait until it is back.
     if (MVContextLoan::isAnyContextLent()) {
-        queue.scheduled = true;
-        pf::DispatchQueue::main()->after(kStepSpacingSeconds, runNextStep);
+        scheduleNextStep();
         return;
     }
     std::function<void()> step = std::move(queue.steps.front());
