@@ -42,6 +42,17 @@ Result<std::unique_ptr<VideoFileReader>> VideoFileReader::open(const std::filesy
         reader->durationNs_ = av_rescale(reader->format_->duration, 1000000000, AV_TIME_BASE);
     reader->startTime_ = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     reader->declaredPackets_ = stream->nb_frames > 0 ? stream->nb_frames : 0;
+    // A file whose index places pictures past its end was cut short: found here, before playing
+    // reaches the cut.
+    if (const int entries = avformat_index_get_entries_count(stream); entries > 0 && reader->format_->pb) {
+        const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+        const std::int64_t size = avio_size(reader->format_->pb);
+        if (last && size > 0 && last->pos + last->size > size)
+            return mediaError(MediaErrorCode::ReadFailed,
+                              "the video is cut short: its pictures run to byte " +
+                                  std::to_string(last->pos + last->size) + " of a file of " + std::to_string(size) +
+                                  " bytes");
+    }
     if (limits.maxSide > 0 && (reader->width_ > limits.maxSide || reader->height_ > limits.maxSide))
         return mediaError(MediaErrorCode::TooLarge, "'" + path.string() + "' is larger than the allowed size");
     if (limits.maxDurationNanoseconds > 0 && reader->durationNs_ > limits.maxDurationNanoseconds)
