@@ -42,10 +42,9 @@ std::string inQuotes(std::string_view name) {
 }  // namespace
 
 pf::Error mv_damagedResourceError(const std::filesystem::path& file, std::string_view cause) {
-    pf::Dictionary info{
-        {pf::Value(pf::Error::DescriptionKey),
-         pf::Value(inQuotes(file.filename().string()) + " is damaged: " + joinedCause(cause))},
-        {pf::Value(MVFilePathErrorKey), pf::Value(file.string())}};
+    pf::Dictionary info{{pf::Value(pf::Error::DescriptionKey),
+                         pf::Value(inQuotes(file.filename().string()) + " is damaged: " + joinedCause(cause))},
+                        {pf::Value(MVFilePathErrorKey), pf::Value(file.string())}};
     return mv_errorWithCode(MVErrorCodeFileReadFailed, pf::Value(std::move(info)));
 }
 

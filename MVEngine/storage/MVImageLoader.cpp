@@ -42,6 +42,18 @@ std::shared_ptr<pf::Image> MVImageLoader::imageNamed(const std::string& name) co
     return nullptr;
 }
 
+std::shared_ptr<pf::Image> MVImageLoader::imageNamedIfShipped(const std::string& name) const {
+    const pf::Bundle bundle = pf::Bundle::main();
+    std::vector<std::string> fileNames = {name};
+    if (!fs::path(name).has_extension()) fileNames = {name + ".png", name + ".jpg"};
+    for (const auto& fileName : fileNames) {
+        std::error_code ec;
+        if (auto candidate = mv_pathForResource(bundle, fileName); candidate && fs::is_regular_file(*candidate, ec))
+            return imageNamed(name);
+    }
+    return nullptr;
+}
+
 pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageNamed(const std::string& name) {
     const pf::Bundle bundle = pf::Bundle::main();
     std::vector<std::string> fileNames = {name};

@@ -28,6 +28,10 @@ public:
     // A resource of the main bundle: the name as given, or with ".png" or ".jpg" appended when it
     // has no extension. A missing or damaged file is logged, naming it, and gives none.
     virtual std::shared_ptr<pf::Image> imageNamed(const std::string& name) const;
+    // A picture that may not ship, for a name another source may serve too (an icon the code may
+    // draw): none, said nowhere, when the bundle has no such file; a file there that is damaged is
+    // said as imageNamed says it.
+    virtual std::shared_ptr<pf::Image> imageNamedIfShipped(const std::string& name) const;
     // The same picture, or its refusal naming the file: missing (no file of the name, nor of the
     // other extension) or damaged (with the decoder's reason).
     static pf::Result<std::shared_ptr<pf::Image>> loadImageNamed(const std::string& name);

@@ -48,10 +48,9 @@ Result<std::unique_ptr<VideoFileReader>> VideoFileReader::open(const std::filesy
         const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
         const std::int64_t size = avio_size(reader->format_->pb);
         if (last && size > 0 && last->pos + last->size > size)
-            return mediaError(MediaErrorCode::ReadFailed,
-                              "the video is cut short: its pictures run to byte " +
-                                  std::to_string(last->pos + last->size) + " of a file of " + std::to_string(size) +
-                                  " bytes");
+            return mediaError(MediaErrorCode::ReadFailed, "the video is cut short: its pictures run to byte " +
+                                                              std::to_string(last->pos + last->size) +
+                                                              " of a file of " + std::to_string(size) + " bytes");
     }
     if (limits.maxSide > 0 && (reader->width_ > limits.maxSide || reader->height_ > limits.maxSide))
         return mediaError(MediaErrorCode::TooLarge, "'" + path.string() + "' is larger than the allowed size");
@@ -125,9 +124,9 @@ Result<bool> VideoFileReader::readNextFrame() {
         rc = av_read_frame(format_, packet_);
         if (rc == AVERROR_EOF) {
             if (declaredPackets_ > 0 && packetsRead_ < declaredPackets_)
-                return mediaError(MediaErrorCode::ReadFailed,
-                                  "the video is cut short: it ends after " + std::to_string(packetsRead_) + " of its " +
-                                      std::to_string(declaredPackets_) + " pictures");
+                return mediaError(MediaErrorCode::ReadFailed, "the video is cut short: it ends after " +
+                                                                  std::to_string(packetsRead_) + " of its " +
+                                                                  std::to_string(declaredPackets_) + " pictures");
             // Flushing: the decoder gives the pictures it holds, then AVERROR_EOF.
             inputEnded_ = true;
             rc = avcodec_send_packet(codec_, nullptr);

@@ -36,11 +36,11 @@ pf::Status QVFeatureMaskCategory::takeOverSharedModel() {
         if (!mtlLoader) mtlLoader = std::make_shared<QVMTLLoader>();
     }
     const pf::Bundle& bundle = mtlLoader->bundle();
-    pf::Result<pf::Value> file = pf::Error(
-        QVErrorDomain, QVErrorCodeNotFound,
-        mv_missingResourceError(std::string(QVFeatureMaskCategoryModelName) + ".plist",
-                                {std::string(QVFeatureMaskCategoryModelName) + ".json"})
-            .localizedDescription());
+    pf::Result<pf::Value> file =
+        pf::Error(QVErrorDomain, QVErrorCodeNotFound,
+                  mv_missingResourceError(std::string(QVFeatureMaskCategoryModelName) + ".plist",
+                                          {std::string(QVFeatureMaskCategoryModelName) + ".json"})
+                      .localizedDescription());
     std::string source = QVFeatureMaskCategoryModelName;
     if (auto json = bundle.pathForResource(QVFeatureMaskCategoryModelName, "json")) {
         file = pf::Json::readFile(*json);

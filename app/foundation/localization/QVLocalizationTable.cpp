@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "MVKit/MVLocaleLanguage.h"
 #include "MVKit/MVBundle.h"
+#include "MVKit/MVLocaleLanguage.h"
 #include "MVKit/MVLogger.h"
 #include "platform/foundation/Locale.h"
 

@@ -6,8 +6,8 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVEngine/storage/MVImageSource.h"
-#include "MVKit/MVBundle.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/help/resources/QVURLSessionTaskFetchReceiptAdapter.h"

@@ -208,7 +208,8 @@ pf::Result<std::shared_ptr<QVTutorialsCatalog>> QVTutorialsCatalog::catalogFromJ
     MVRepeatedLog refusals;
     std::size_t index = 0;
     for (const pf::Value& value : *array)
-        if (auto tutorial = qvParseTutorial(refusals, value, index++, policy)) catalog->tutorials.push_back(std::move(tutorial));
+        if (auto tutorial = qvParseTutorial(refusals, value, index++, policy))
+            catalog->tutorials.push_back(std::move(tutorial));
     return catalog;
 }
 

@@ -96,7 +96,8 @@ void QVIntroScreenViewController::loadVideo() {
     const auto path = videoURL();
     if (!path) {
         const auto [name, extension] = introScreen_->videoNameAndExtension();
-        if (!name.empty()) mv_logRefusedResource(mv_missingResourceError(name + (extension.empty() ? "" : ".") + extension));
+        if (!name.empty())
+            mv_logRefusedResource(mv_missingResourceError(name + (extension.empty() ? "" : ".") + extension));
         return;
     }
     videoRefusals_ = std::make_shared<QVIntroVideoRefusals>(*path);

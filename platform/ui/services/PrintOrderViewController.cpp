@@ -3,10 +3,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/foundation/LogSink.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/widgets/Button.h"

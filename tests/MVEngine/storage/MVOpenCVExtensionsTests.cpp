@@ -170,7 +170,8 @@ TEST(MVLoadMatFromBundle, LoadsNamedImagesOfABundle) {
     auto missing = MVLoadMatFromBundle(*resources, "Missing.png");
     ASSERT_FALSE(missing.ok()) << "a missing resource loaded";
     EXPECT_EQ(missing.error().code(), MVErrorCodeFileNotFound);
-    EXPECT_EQ(missing.error().localizedDescription(), "\u201cMissing.png\u201d is missing from the application's files");
+    EXPECT_EQ(missing.error().localizedDescription(),
+              "\u201cMissing.png\u201d is missing from the application's files");
     std::ofstream(bundle.path() / "Broken.png") << "not an image";
     auto broken = MVLoadMatFromBundle(*resources, "Broken.png");
     ASSERT_FALSE(broken.ok());

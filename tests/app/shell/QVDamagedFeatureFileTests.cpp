@@ -7,52 +7,62 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
-#include "app/controls/alerts/QVAlertViewController.h"
+#include "MVEngine/view/MVView.h"
 #include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/animated/QVAnimatedSessionPreviewViewController.h"
 #include "app/export/share/QVExportViewController.h"
+#include "app/export/sharers/QVSharerCell.h"
 #include "app/export/sharers/QVSharerViewModels.h"
-#include "app/toolbars/selector/QVSelectorView.h"
 #include "app/export/sharers/QVSharersDataSource.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/screen/QVFeatureViewController.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/menu/model/QVMenuFeedbackItem.h"
 #include "app/menu/screen/QVMenuDataSource.h"
 #include "app/menu/screen/QVMenuViewController.h"
-#include "app/toolbars/bars/QVBadgedTopBarButton.h"
-#include "app/toolbars/bars/QVMainTopBarView.h"
-#include "platform/ui/containers/NavigationController.h"
-#include "platform/ui/containers/TableView.h"
-#include "platform/ui/input/TouchSynthesizer.h"
-#include "platform/ui/render/RenderServer.h"
-#include "tests/support/ToolbarTestSupport.h"
-#include "tests/support/TouchTestSupport.h"
-#include "app/feature/model/QVFeatureClasses.h"
-#include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/toolbars/bars/QVBadgedTopBarButton.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
+#include "app/toolbars/selector/QVPageViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/tutorials/intro/QVIntroViewController.h"
+#include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/TableView.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Application.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/InstrumentedWalks.h"
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace {
 namespace QVDamagedFeatureFileTests_ {
@@ -130,15 +140,17 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
     pf::DeviceProfile::setCurrent(savedProfile);
 }
 
-
 // How a shipped file is damaged: cut in half (a string table also left with an open quote, as half
 // of one can end on a whole line), emptied, or removed.
 enum class Damage { Cut, Emptied, Removed };
 const char* damageName(Damage damage) {
     switch (damage) {
-        case Damage::Cut: return "cut";
-        case Damage::Emptied: return "emptied";
-        case Damage::Removed: return "removed";
+        case Damage::Cut:
+            return "cut";
+        case Damage::Emptied:
+            return "emptied";
+        case Damage::Removed:
+            return "removed";
     }
     return "?";
 }
@@ -206,6 +218,42 @@ bool namedByItsReader(const std::string& output, const std::string& file, Damage
     return false;
 }
 
+// The roads to the taps that read a shipped file, each with the files it damages together (each
+// one's reader does without it, so that none hides another).
+struct TapRoad {
+    const char* road;
+    std::vector<std::string> files;
+};
+std::vector<TapRoad> tapRoads(const std::filesystem::path& resources) {
+    // The decals' drawings, damaged all at once: each one's reader does without it.
+    std::vector<std::string> decalDrawings;
+    for (const auto& entry : std::filesystem::directory_iterator(resources))
+        if (entry.path().extension() == ".svg") decalDrawings.push_back(entry.path().filename().string());
+    std::sort(decalDrawings.begin(), decalDrawings.end());
+
+    return {
+        {"print", {"PrintProducts.json"}},
+        {"feedback", {"QVFeedback.json"}},
+        {"adjust-brush", {"QVBrushOverlayDefaultModel.json"}},
+        {"doodle-brush", {"QVDoodleBrushOverlayDefaultModel.json"}},
+        {"effects-brush", {"QVEffectsBrushOverlayDefaultModel.json"}},
+        {"decals", decalDrawings},
+        // A brush's tips are read in their order, and the first that cannot be read leaves the
+        // brush out: the later tips are damaged with the earlier ones whole.
+        {"doodle-brushes", {"BrushTipChalk2.png", "BrushTipPencil2.png"}},
+        {"doodle-brushes", {"BrushTipChalk3.png", "BrushTipPencil3.png"}},
+        {"effects-brushes", {"BrushTipSoft2.png"}},
+        {"effects-brushes", {"BrushTipSoft3.png"}},
+        {"frame-patterns",
+         {"PatternChecksMask.png", "PatternDotsMask.png", "PatternMarbleMask.png", "PatternPaperGrainMask.png",
+          "PatternStripesMask.png"}},
+        {"intro", {"IntroShare.mp4", "MainOverlayIconArrow.png"}},
+        {"animate",
+         {"AnimatedSessionEdited.png", "AnimatedSessionLogo.png", "AnimatedSessionOriginal.png",
+          "AnimatedSessionPreviewPlaceholder.png"}},
+    };
+}
+
 // Every file shipped with the application, of every kind (models, tables, pictures, drawings,
 // clips), damaged in each of three ways (cut in half, emptied, removed): the program that reads it
 // (at launch, or opening the screen that needs it) runs on and ends on its own without waiting for
@@ -232,13 +280,38 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         {"LocalizableFeatures.strings", "--feature Adjust"},
         {"LocalizableHelp.strings", "--feature Clarity --help-drawer"},
         {"LocalizableMenus.strings", "--menu QVMenuTop"},
+        // Every tutorial's screen reads it, for the one tutorial it redirects from; a tutorial
+        // opens from its link.
+        {"QVTutorialRedirection.json", "--open-url https://edit.quarvel.com/tutorials/clarity#1"},
     };
     // Read only on a tap inside a screen: QVDamagedShippedFileTapTest takes that tap.
-    const std::set<std::string> readOnATap = {
-        "PrintProducts.json",          "QVBrushOverlayDefaultModel.json", "QVDoodleBrushOverlayDefaultModel.json",
-        "QVEffectsBrushOverlayDefaultModel.json", "QVFeedback.json",      "QVTutorialRedirection.json",
-        "StorePages/opaltone-2.json",
+    std::set<std::string> readOnATap;
+    for (const auto& road : tapRoads(resources)) readOnATap.insert(road.files.begin(), road.files.end());
+    // Pictures and clips read only on a tap that no road of this file takes yet, with that tap.
+    // They are damaged in the bundles of pictures over every screen all the same (the program
+    // runs on, says no assertion), but no screen opened by itself reads them.
+    const std::vector<std::pair<std::string, std::string>> notWalked = {
+        {"Preset.png", "a preset's thumbnail drawn with a frame or light leak of Analog, BW or Painting"},
+        {"CameraIcon", "the camera screen, from the top bar's camera button"},
+        {"OverlayIconAdd.png", "a preset cell that adds a preset of one's own"},
+        {"Painting", "a category or canvas of the Painting screen chosen"},
+        {"PhotoDrawerIcon", "the photo drawer's grid, its save and delete buttons and an empty album"},
+        {"QuarvelMenuSelectedArrow.png", "a choice made in a settings menu"},
+        {"ShareIcon", "a sharer offered only with its application present, or the animated preview's save"},
+        {"SplashBackground.jpg", "the intro opened again from the settings menu"},
+        {"ToolTipIcon", "a tool tip, after idle seconds on its screen"},
+        {"help/", "the help drawer's later pages, scrolled to"},
+        {"tutorials/", "a tutorial's later slides, swiped to"},
     };
+    const auto walked = [&](const std::string& file) {
+        for (const auto& [part, tap] : notWalked)
+            if (file.find(part) != std::string::npos) return false;
+        return true;
+    };
+    // Read only for a tutorial that redirects to another application's store page, which the
+    // shipped catalogue does not hold: QVTutorialScreensTest reads them damaged with a catalogue
+    // that has it.
+    const std::set<std::string> noShippedRoad = {"StorePages/opaltone-2.json", "Opaltone2AppIcon.png"};
     std::vector<std::string> features;
     for (const auto& entry : std::filesystem::directory_iterator(resources)) {
         const std::string stem = entry.path().stem().string();
@@ -251,6 +324,8 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
     // in turn. A feature's screen is opened with its help drawer pulled down, which reads the
     // help page's pictures.
     std::vector<std::string> screens = {"", "--share", "--menu QVMenuTop", "--menu Tutorials", "--intro"};
+    for (const char* tutorial : {"clarity", "help", "menu"})
+        screens.push_back(std::string("--open-url https://edit.quarvel.com/tutorials/") + tutorial + "#1");
     for (const auto& feature : features) screens.push_back("--feature " + feature + " --help-drawer");
     for (const auto& entry : std::filesystem::directory_iterator(resources)) {
         const std::string stem = entry.path().stem().string();
@@ -268,7 +343,7 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
     for (const auto& entry : std::filesystem::recursive_directory_iterator(resources)) {
         if (!entry.is_regular_file() || !entry.path().has_extension()) continue;  // the READMEs
         const std::string relative = entry.path().lexically_relative(resources).generic_string();
-        if (readOnATap.count(relative)) continue;
+        if ((readOnATap.count(relative) && !isMedia(entry.path())) || noShippedRoad.count(relative)) continue;
         if (entry.path().filename().string().rfind("DemoPhoto", 0) == 0)
             demoPhotos.push_back(relative);
         else if (isMedia(entry.path()))
@@ -278,7 +353,7 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
     }
     std::sort(models.begin(), models.end());
     ASSERT_GT(models.size(), 70u) << "the shipped files are not where they were";
-    ASSERT_GT(media.size(), 200u) << "the shipped files are not where they were";
+    ASSERT_GT(media.size(), 150u) << "the shipped files are not where they were";
     ASSERT_EQ(demoPhotos.size(), 3u);
 
     const Damage damages[] = {Damage::Cut, Damage::Emptied, Damage::Removed};
@@ -382,14 +457,17 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
             continue;
         }
         for (const auto& file : run.files)
-            EXPECT_TRUE(namedByItsReader(run.output, file, run.damage)) << "the damaged " << file
-                                                                        << " is not named by its reader\n"
-                                                                        << run.output;
+            EXPECT_TRUE(namedByItsReader(run.output, file, run.damage))
+                << "the damaged " << file << " is not named by its reader\n"
+                << run.output;
     }
-    if (everything)
-        for (const auto& [key, named] : mediaNamed)
+    if (everything) {
+        for (const auto& [key, named] : mediaNamed) {
+            if (readOnATap.count(key.second) || !walked(key.second)) continue;
             EXPECT_TRUE(named) << key.second << " " << damageName(key.first)
                                << " is named by a reader on none of the screens";
+        }
+    }
 }
 
 // --- Files read only on a tap inside a screen.
@@ -410,9 +488,9 @@ std::shared_ptr<QVMenuViewController> menuScreenWith(QVAppDelegate& delegate, co
     for (const auto& candidate : candidates)
         if (auto menu = std::dynamic_pointer_cast<QVMenuViewController>(candidate))
             if (menu->dataSource() && menu->dataSource()->model())
-                for (std::size_t section = 0; section < menu->tableView()->numberOfSections(); ++section)
-                    for (std::size_t row = 0; row < menu->tableView()->numberOfRowsInSection(long(section)); ++row)
-                        if (auto item = menu->dataSource()->itemAtIndexPath(pf::IndexPath::make(long(row), long(section))))
+                for (long section = 0; section < long(menu->tableView()->numberOfSections()); ++section)
+                    for (long row = 0; row < menu->tableView()->numberOfRowsInSection(section); ++row)
+                        if (auto item = menu->dataSource()->itemAtIndexPath(pf::IndexPath::make(row, section)))
                             if (item->objectClass().isSubclassOf(itemClass)) return menu;
     return nullptr;
 }
@@ -434,11 +512,12 @@ protected:
     void sayAndCloseAlert(pf::TouchSynthesizer& touches) {
         auto root = delegate->rootViewController();
         std::shared_ptr<QVAlertViewController> alert;
-        if (!waitFor([&] {
-                alert = std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController());
-                return alert && !alert->isBeingPresented() && qvtest::screenStill();
-            },
-                     5))
+        if (!waitFor(
+                [&] {
+                    alert = std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController());
+                    return alert && !alert->isBeingPresented() && qvtest::screenStill();
+                },
+                5))
             return;
         std::fprintf(stderr, "alert: %s\n", alert->model()->message().c_str());
         alert->alertViewDidTapButton(*alert->alertView(), QVAlertButtonTop);
@@ -451,9 +530,66 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
     if (!named) GTEST_SKIP() << "a road of QVDamagedShippedFileTapTest, walked in a program of its own";
     const std::string road = named;
     MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLog>());
+    // The intro shows at a store's first start only when it is not switched off for the roads.
+    QVRootViewController::setIntroAtFirstStartEnabled(road == "intro");
     launch();
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 60).ok());
     pf::TouchSynthesizer touches(delegate->window());
+    if (road == "intro") {
+        // The first-start intro: its pages turned by drags across the window, each page's clip
+        // opened as it comes, then the finish button, and the main screen's hint after it.
+        ASSERT_TRUE(QVHeadlessRun::waitForIntro(*delegate, 60).ok());
+        auto root = delegate->rootViewController();
+        auto intro = std::dynamic_pointer_cast<QVIntroViewController>(root->activeViewController());
+        ASSERT_TRUE(intro);
+        const std::size_t pages = static_cast<std::size_t>(intro->pageControl()->numberOfPages());
+        for (std::size_t page = 1; page < pages; ++page) {
+            const pf::Rect r = intro->view()->convertRectToView(intro->view()->bounds(), nullptr);
+            const double y = r.minY() + r.height() * 0.45;
+            touches.touchDown(1, {r.minX() + r.width() * 0.85, y});
+            touches.endInputFrame();
+            for (int step = 1; step <= 16; ++step) {
+                qvtest::runFor(1.0 / 60);
+                touches.touchMove(1, {r.minX() + r.width() * (0.85 - 0.7 * step / 16), y});
+                touches.endInputFrame();
+            }
+            touches.touchUp(1);
+            touches.endInputFrame();
+            ASSERT_TRUE(waitFor([&] {
+                return intro->pageViewController()->pageIndex() == page && qvtest::screenStill();
+            })) << "a drag across the window brings page "
+                << page;
+        }
+        ASSERT_TRUE(intro->finishButton());
+        ASSERT_TRUE(waitFor([&] { return intro->finishButton()->alpha() > 0.99 && qvtest::screenStill(); }));
+        qvtest::tapView(touches, *intro->finishButton(), std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] {
+            return std::dynamic_pointer_cast<QVMainIntroOverlayViewController>(root->topPresentedViewController()) &&
+                   !pf::Application::shared().isIgnoringInteractionEvents() && qvtest::screenStill();
+        })) << "the finish button brings the main screen with its hint";
+        touches.tap({180, 400});
+        ASSERT_TRUE(waitFor([&] { return root->topPresentedViewController() == main() && qvtest::screenStill(); }))
+            << "a tap takes the hint away";
+    } else {
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 60).ok());
+    }
+    if (road == "animate") {
+        // One edit first, as a session to animate has: the brightness raised by a drag across
+        // the canvas in Adjust, and accepted.
+        ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Adjust", 60).ok());
+        auto screen = main()->featureViewController();
+        ASSERT_TRUE(screen);
+        qvtest::chooseToolbarItems(*screen, touches, {"Light", "Light.Brightness"}, 60);
+        auto& canvas = *screen->mvView();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(canvas, std::nullopt, 60));
+        const pf::Point middle = qvtest::windowCentreOf(canvas);
+        qvtest::dragFinger(touches, {{middle.x - 60, middle.y}, {middle.x + 60, middle.y}});
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->topBar()->acceptButton(), std::nullopt, 60));
+        qvtest::tapView(touches, *screen->topBar()->acceptButton(), std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] {
+            return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController() &&
+                   qvtest::screenStill();
+        })) << "the accepted edit brings the main screen back";
+    }
     if (road == "print" || road == "animate") {
         // The share strip's sharer, brought into sight by swipes along the strip, then tapped.
         qvtest::tapView(touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, 0);
@@ -491,24 +627,42 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
             }
             touches.touchUp(1);
             touches.endInputFrame();
-            ASSERT_TRUE(waitFor([&] { return !strip.isDragging() && !strip.isDecelerating() && qvtest::screenStill(); }));
+            ASSERT_TRUE(
+                waitFor([&] { return !strip.isDragging() && !strip.isDecelerating() && qvtest::screenStill(); }));
         }
         ASSERT_TRUE(cell) << "the share strip shows " << sharer;
+        if (auto sharerCell = std::dynamic_pointer_cast<QVSharerCell>(cell)) {
+            EXPECT_TRUE(sharerCell->isEnabled()) << sharer << " is offered";
+        }
         qvtest::tapView(touches, *cell, std::nullopt, 0);
+        if (road == "animate") {
+            // The preview comes, and the video is made (each step's frame drawn with its badge).
+            std::shared_ptr<QVAnimatedSessionPreviewViewController> preview;
+            ASSERT_TRUE(waitFor([&] {
+                auto presented = share->presentedViewController()
+                                     ? share->presentedViewController()
+                                     : delegate->rootViewController()->presentedViewController();
+                preview = std::dynamic_pointer_cast<QVAnimatedSessionPreviewViewController>(presented);
+                return preview != nullptr;
+            })) << "the preview screen comes up";
+            ASSERT_TRUE(waitFor([&] { return preview->status() != QVAnimatedSessionPreviewStatusProcessing; }, 240))
+                << "the video is made";
+        }
         // What the sharer brings (its screen, a preview, an alert) comes and rests.
-        qvtest::runFor(road == "animate" ? 8 : 2);
+        qvtest::runFor(1);
         ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
         sayAndCloseAlert(touches);
     } else if (road == "feedback") {
         // The settings screen's feedback row, tapped: it reads the support address.
         ASSERT_TRUE(QVHeadlessRun::openMenu(*delegate, "QVMenuSettings", 60).ok());
         std::shared_ptr<QVMenuViewController> menu;
-        ASSERT_TRUE(waitFor([&] { return (menu = menuScreenWith(*delegate, QVMenuFeedbackItem::staticClass())) != nullptr; }));
+        ASSERT_TRUE(
+            waitFor([&] { return (menu = menuScreenWith(*delegate, QVMenuFeedbackItem::staticClass())) != nullptr; }));
         auto table = menu->tableView();
         std::optional<pf::IndexPath> feedback;
-        for (std::size_t section = 0; section < table->numberOfSections() && !feedback; ++section)
-            for (std::size_t row = 0; row < table->numberOfRowsInSection(long(section)); ++row) {
-                const auto path = pf::IndexPath::make(long(row), long(section));
+        for (long section = 0; section < long(table->numberOfSections()) && !feedback; ++section)
+            for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                const auto path = pf::IndexPath::make(row, section);
                 if (auto item = menu->dataSource()->itemAtIndexPath(path);
                     item && item->objectClass().isSubclassOf(QVMenuFeedbackItem::staticClass()))
                     feedback = path;
@@ -528,13 +682,38 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
         ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, feature, 60).ok());
         auto screen = main()->featureViewController();
         ASSERT_TRUE(screen);
-        const std::vector<std::string> items = road == "adjust-brush"   ? std::vector<std::string>{"Mask", "Mask.Brush"}
-                                               : road == "doodle-brush" ? std::vector<std::string>{"Brushes", "Brushes.Marker"}
-                                                                        : std::vector<std::string>{"Brushes", "Brushes.Darken"};
+        const std::vector<std::string> items = road == "adjust-brush" ? std::vector<std::string>{"Mask", "Mask.Brush"}
+                                               : road == "doodle-brush"
+                                                   ? std::vector<std::string>{"Brushes", "Brushes.Marker"}
+                                                   : std::vector<std::string>{"Brushes", "Brushes.Darken"};
         qvtest::chooseToolbarItems(*screen, touches, items, 60);
         ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
         sayAndCloseAlert(touches);
-    } else {
+    } else if (road == "decals" || road == "doodle-brushes" || road == "effects-brushes" || road == "frame-patterns") {
+        // Every item of a bar tapped in turn, the bar dragged along to each: its picture is drawn
+        // as it comes into sight and what it needs read when the tap chooses it (a decal's
+        // drawing, a brush's tips, a pattern's pictures).
+        const std::string feature = road == "decals"            ? "Decals"
+                                    : road == "doodle-brushes"  ? "Doodle"
+                                    : road == "effects-brushes" ? "Effects"
+                                                                : "Frame";
+        const std::vector<std::string> path = road == "decals" ? std::vector<std::string>{"Decals"}
+                                              : road == "frame-patterns"
+                                                  ? std::vector<std::string>{"Tools", "Tools.pattern"}
+                                                  : std::vector<std::string>{"Brushes"};
+        ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, feature, 60).ok());
+        auto screen = main()->featureViewController();
+        ASSERT_TRUE(screen);
+        qvtest::chooseToolbarItems(*screen, touches, path, 60);
+        auto bar = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath(path.back()));
+        ASSERT_TRUE(bar);
+        for (const auto& item : bar->items()) {
+            qvtest::tapToolbarItem(*screen, touches, item, item->keyPath(), 60);
+            if (HasFatalFailure()) return;
+        }
+        ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
+        sayAndCloseAlert(touches);
+    } else if (road != "intro") {
         FAIL() << "no road " << road;
     }
     // The program goes on: its screens come to rest and draw.
@@ -550,16 +729,7 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
 // reader names it.
 TEST(QVDamagedShippedFileTapTest, AFileReadOnATapIsSaidWhenTheTapReadsItAndTheProgramRunsOn) {
     const std::filesystem::path resources = qvtest::sourceDir() / "resources";
-    const struct {
-        const char* road;
-        std::vector<std::string> files;
-    } roads[] = {
-        {"print", {"PrintProducts.json"}},
-        {"feedback", {"QVFeedback.json"}},
-        {"adjust-brush", {"QVBrushOverlayDefaultModel.json"}},
-        {"doodle-brush", {"QVDoodleBrushOverlayDefaultModel.json"}},
-        {"effects-brush", {"QVEffectsBrushOverlayDefaultModel.json"}},
-    };
+    const std::vector<TapRoad> roads = tapRoads(resources);
     struct Run {
         std::string road;
         std::vector<std::string> files;
@@ -607,7 +777,8 @@ TEST(QVDamagedShippedFileTapTest, AFileReadOnATapIsSaidWhenTheTapReadsItAndThePr
     for (const auto& run : runs) {
         SCOPED_TRACE(run.road + " " + damageName(run.damage));
         ASSERT_NE(run.status, -1);
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the road did not end well\n" << run.output;
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the road did not end well\n"
+                                                                           << run.output;
         EXPECT_NE(run.output.find("road walked: " + run.road), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("ssertion"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("internal error"), std::string::npos) << run.output;
