@@ -38,6 +38,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "platform/graphics/GLDisplay.h"
 #include "platform/foundation/BuildTree.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "app/shell/screen/QVMainViewController.h"
@@ -243,9 +244,10 @@ int run(int argc, char** argv) {
     }
 
     if (!delegate->window()->isOnDesktop()) {
-        std::fprintf(stderr,
-                     "quarvel: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless); "
-                     "use --screenshot FILE to see the main screen\n");
+        const auto display = pf::GLDisplay::shared();
+        const std::string why = display ? (*display)->windowSystemFailure() : display.error().description();
+        std::fprintf(stderr, "quarvel: no display to open a window on (%s); use --screenshot FILE to see the main screen\n",
+                     why.c_str());
         return 1;
     }
     for (const auto& link : links)
