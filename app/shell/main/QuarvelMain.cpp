@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "MVKit/MVLogger.h"
+#include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -234,7 +235,7 @@ int run(int argc, char** argv) {
         }
         for (const auto& link : links)
             if (pf::Status opened = QVHeadlessRun::openURL(*delegate, link, kSettleSeconds); !opened)
-                return fail("cannot open " + link, opened.error());
+                return fail("cannot open " + QVDeepLinkHandlerRouter::shownLink(link), opened.error());
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());
         pf::LaunchTimeline::mark(pf::LaunchTimeline::kScreenshotWritten);
@@ -251,7 +252,8 @@ int run(int argc, char** argv) {
         return 1;
     }
     for (const auto& link : links)
-        if (!pf::NotificationEntryPoint::shared().openUrl(link)) std::fprintf(stderr, "quarvel: %s is not opened\n", link.c_str());
+        if (!pf::NotificationEntryPoint::shared().openUrl(link))
+            std::fprintf(stderr, "quarvel: %s is not opened\n", QVDeepLinkHandlerRouter::shownLink(link).c_str());
     pf::RunLoop::main()->run();
     delegate->applicationWillTerminate();
     return 0;
