@@ -149,7 +149,9 @@ TEST_F(QVHelpRemoteResourcesPrefetcherTest, AnEndlessBodyIsCutAtItsCapWithoutBei
     const std::uint64_t before = peakResidentBytes();
     ASSERT_GT(before, 0u);
     const auto result = run(serverURL);
-    const std::uint64_t grown = peakResidentBytes() - before;
+    // The kernel's counters lag by a few pages: a peak a little under the start is no growth.
+    const std::uint64_t after = peakResidentBytes();
+    const std::uint64_t grown = after > before ? after - before : 0;
     ASSERT_TRUE(result.done);
     EXPECT_FALSE(result.success);
     EXPECT_FALSE(QVHelpRemoteResourcesPrefetcher(nullptr, storage_).didPrefetchHelpResourcesForHelpDocumentNamed("HelpClarity"));
