@@ -181,7 +181,8 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
     load->handOn = [weakSelf, shared, index](PendingLoad& answered) {
         auto self = weakSelf.lock();
         if (!self) {
-            (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed, std::nullopt));
+            (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed,
+                                                  std::string("The share was closed before its photo was ready")));
             return;
         }
         self->imageRequestOperation_.reset();

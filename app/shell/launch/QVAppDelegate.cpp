@@ -60,6 +60,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     // A data folder on a read-only or full disk is said once here, before the store, the settings,
     // the usage records and the caches each find it out.
     pf::AppFolders::checkWritable();
+    qv_registerErrorKinds();
     registerClasses();
     if (pf::Status s = checkResources(); !s) return s;
     pf::LaunchTimeline::mark(pf::LaunchTimeline::kResourcesChecked);

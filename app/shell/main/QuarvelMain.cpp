@@ -35,9 +35,11 @@
 #include <vector>
 
 #include "MVKit/MVLogger.h"
+#include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "platform/graphics/GLDisplay.h"
 #include "platform/foundation/BuildTree.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "app/shell/screen/QVMainViewController.h"
@@ -233,7 +235,7 @@ int run(int argc, char** argv) {
         }
         for (const auto& link : links)
             if (pf::Status opened = QVHeadlessRun::openURL(*delegate, link, kSettleSeconds); !opened)
-                return fail("cannot open " + link, opened.error());
+                return fail("cannot open " + QVDeepLinkHandlerRouter::shownLink(link), opened.error());
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());
         pf::LaunchTimeline::mark(pf::LaunchTimeline::kScreenshotWritten);
@@ -243,13 +245,15 @@ int run(int argc, char** argv) {
     }
 
     if (!delegate->window()->isOnDesktop()) {
-        std::fprintf(stderr,
-                     "quarvel: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless); "
-                     "use --screenshot FILE to see the main screen\n");
+        const auto display = pf::GLDisplay::shared();
+        const std::string why = display ? (*display)->windowSystemFailure() : display.error().description();
+        std::fprintf(stderr, "quarvel: no display to open a window on (%s); use --screenshot FILE to see the main screen\n",
+                     why.c_str());
         return 1;
     }
     for (const auto& link : links)
-        if (!pf::NotificationEntryPoint::shared().openUrl(link)) std::fprintf(stderr, "quarvel: %s is not opened\n", link.c_str());
+        if (!pf::NotificationEntryPoint::shared().openUrl(link))
+            std::fprintf(stderr, "quarvel: %s is not opened\n", QVDeepLinkHandlerRouter::shownLink(link).c_str());
     pf::RunLoop::main()->run();
     delegate->applicationWillTerminate();
     return 0;

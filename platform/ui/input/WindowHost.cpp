@@ -44,8 +44,12 @@ bool WindowHost::isAvailable() {
 }
 
 Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
-    if (!isAvailable())
-        return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("No desktop to open a window on."));
+    if (!isAvailable()) {
+        auto display = GLDisplay::shared();
+        std::string why = !display ? display.error().description() : (*display)->windowSystemFailure();
+        if (why.empty()) why = std::string("the desktop's video does not start: ") + SDL_GetError();
+        return Error(UIErrorDomain, UIErrorWindowUnavailable, "No desktop to open a window on: " + why + ".");
+    }
     const Rect bounds = window.bounds();
     double ppp = window.screen()->scale();
     SDL_Rect usable;
