@@ -154,7 +154,8 @@ public:
     void addModulesToInjector() override;
     void removeModulesFromInjector() override;
 
-    // The workflow.
+    // The workflow. A launch opens the remembered project, else a demo photo; a load that fails
+    // with nothing on the canvas brings back what a launch opens.
     void loadInitialPhoto();
     void loadRandomDemoPhoto();
     // The demo photo file names at the top level of the main bundle, in listing order.
@@ -351,6 +352,9 @@ private:
     // not tried again, so a broken or missing set of demo photos ends in the empty screen.
     std::optional<std::string> loadingDemoPhoto_;
     std::set<std::string> failedDemoPhotos_;
+    // The remembered project is being loaded; it failed in this run (and is not tried again).
+    bool loadingRememberedProject_ = false;
+    bool rememberedProjectFailed_ = false;
     std::shared_ptr<pf::Object> lastFailedAsset_;
     // The message's place across the canvas, moved beside the features pane when the pane covers
     // the canvas's far side.

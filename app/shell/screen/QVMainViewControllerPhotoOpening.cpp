@@ -47,8 +47,11 @@
 // --- The workflow.
 
 void QVMainViewController::loadInitialPhoto() {
-    if (activeProject_ && activeProject_->activeProject()) {
-        loadAsset(activeProject_->activeProject(), false);
+    if (!rememberedProjectFailed_ && activeProject_ && activeProject_->activeProject()) {
+        const auto remembered = activeProject_->activeProject();
+        loadAsset(remembered, false);
+        // Set after loadAsset, which forgets what an earlier load was.
+        loadingRememberedProject_ = activeAsset_ == remembered;
         return;
     }
     loadRandomDemoPhoto();
@@ -96,6 +99,7 @@ void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, b
     if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) toLoad = front->representativeAsset();
     activeAsset_ = toLoad;
     loadingDemoPhoto_.reset();
+    loadingRememberedProject_ = false;
     if (progressOverlay_) progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
     // The load it replaces ends now, so none of its late callbacks can touch this one.
     if (auto previous = std::move(activeImageRequestOperation_)) previous->cancel();
@@ -247,9 +251,13 @@ void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, 
     MVLogError("%s", loadFailureMessage().c_str());
     if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
     loadingDemoPhoto_.reset();
+    if (loadingRememberedProject_) rememberedProjectFailed_ = true;
+    loadingRememberedProject_ = false;
     if (showAlertOnFailure) showLoadFailedError();
     if (mvView_->viewForContentCoordinates() && showAlertOnFailure) return;
-    loadRandomDemoPhoto();
+    // Nothing shows: what a launch opens comes back, the remembered project before a demo photo
+    // (a photo given at the start that cannot be opened leaves the current photo current).
+    loadInitialPhoto();
 }
 
 void QVMainViewController::showNoPhotoMessage(bool shown) {
