@@ -9,6 +9,23 @@ namespace QVApplicationFeatureRoadTests_ {
 
 using namespace QVApplicationLaunchTestSupport_;
 
+// The roads from the features pane: the whole application as a user starts it, with the feature
+// classes they open.
+class QVApplicationFeatureRoadTest : public qvtest::ApplicationRoadTest {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        ApplicationRoadTest::SetUp();
+    }
+    void settle() {
+        pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds);
+        ASSERT_TRUE(settled.ok()) << settled.error().debugDescription();
+    }
+    cv::Mat screenshot(const std::string& name) { return windowScreenshot(*delegate, name); }
+    static bool mainModuleBound() { return pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr; }
+};
+
 // A finger's tap on a button of a state bar, once it shows, enabled and at rest under the finger.
 void tapStateBarButton(pf::TouchSynthesizer& touches, const QVStateBarView& bar, std::uint64_t item) {
     auto button = bar.buttonForItem(item);
@@ -93,20 +110,13 @@ TEST_F(QVApplicationLaunchTest, AFeatureOpensByNameForTheScreenshot) {
 // changes the photo, the top bar's accept makes it one edit of the session named "Clarity" whose
 // pixels are the clarity processor's own output for the same input, the main screen's undo shows
 // the original and redo the edit again, and the next launch reopens the project with the edit.
-TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
+TEST_F(QVApplicationFeatureRoadTest, TheClarityRoadFromThePaneToAKeptEdit) {
     const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
+    auto session = launchWithPhoto(photo, kSettleSeconds);
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     auto root = delegate->rootViewController();
     pf::TouchSynthesizer touches(delegate->window());
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
 
     // The pane: the image category, then its Clarity row.
     auto pane = main()->mainMenu();
@@ -225,13 +235,9 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
 // changes the mask brushes while it moves; the state bar's undo and redo step through the mask
 // inside the feature; accepting gives one session edit whose pixels are the clarity output and the
 // photo mixed by the painted mask (upsampled on the CPU), and the next launch shows that edit.
-TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
+TEST_F(QVApplicationFeatureRoadTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
+    auto session = launchWithPhoto(photo, kSettleSeconds);
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     auto root = delegate->rootViewController();
@@ -241,9 +247,6 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     // Until what a step did is drawn and nothing on screen moves.
     auto untilStill = [](const char* step) {
         EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << step << ": the screen comes to rest";
-    };
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     };
 
     auto screen = qvtest::openFeatureRow<QVClarityViewController>(*delegate, touches, kImageSection, 1, kSettleSeconds);
@@ -418,21 +421,14 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
 // then shows a picture of the canvas's size with the processor's pixels, its undo brings the
 // photo back at the photo's size and redo the canvas again, and the next launch reopens the
 // project with the edit at its own size.
-TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) {
+TEST_F(QVApplicationFeatureRoadTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) {
     constexpr long kCanvasSection = 0;  // Crop, Skew, Refit, Vavezido
     const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
+    auto session = launchWithPhoto(photo, kSettleSeconds);
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     auto root = delegate->rootViewController();
     pf::TouchSynthesizer touches(delegate->window());
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
 
     auto pane = main()->mainMenu();
     ASSERT_NE(pane->state(), QVMainMenuViewStateClosed);
@@ -511,21 +507,14 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
 // brings the screen up, a picked sticker lands selected, Add clones it, undo takes the clone back,
 // and the top bar's accept makes the photo with the sticker one edit of the session, kept by the
 // next launch.
-TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
+TEST_F(QVApplicationFeatureRoadTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
     constexpr long kTextSection = 6;  // Type, Decals, Meme
     const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
+    auto session = launchWithPhoto(photo, kSettleSeconds);
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     auto root = delegate->rootViewController();
     pf::TouchSynthesizer touches(delegate->window());
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
 
     auto screen = qvtest::openFeatureRow<QVDecalsViewController>(*delegate, touches, kTextSection, 1, kSettleSeconds);
     ASSERT_TRUE(screen) << "the Decals row opens the Decals screen";
