@@ -1,6 +1,6 @@
 // The keys a shipped feature model names, found among its processor's: a preset's input model
 // names input-model keys, and an item or collection that sets a value on the processor names a
-// property the processor has. A key renamed in a processor and not in the model (or the other way
+// property the processor has; and each key a processor lists in its input model it declares. A key renamed in a processor and not in the model (or the other way
 // round) would only show when a user picks the preset or moves the slider.
 
 #include <gtest/gtest.h>
@@ -141,6 +141,10 @@ TEST(QVFeatureModelKeysTest, EveryKeyAShippedModelNamesIsOneOfItsProcessors) {
         presetKeys += named.presetKeys.size();
         valueKeys += named.valueKeys.size();
     }
+    // Each processor's input-model list names properties it declares.
+    for (const auto& [name, processor] : processors())
+        for (const std::string& key : processor.inputModelKeys)
+            EXPECT_TRUE(processor.cls.property(key)) << name << " lists " << key << " but declares no such property";
     // The walk reached what the models hold: presets and sliders of most features.
     EXPECT_GE(processorsSeen.size(), 20u);
     EXPECT_GT(presetKeys, 50u);
