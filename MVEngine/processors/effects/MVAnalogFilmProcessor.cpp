@@ -6,7 +6,6 @@
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
-#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
@@ -192,9 +191,8 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
     }
     // Full floats keep the dither with the offsets where the fill's pixels lie where the screen's
     // do: the dither follows the position in the framebuffer, and the fill draws from its corner.
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (!analogHasDefine(key.fillDefines, "MV_CACHE_HALF") && viewport[0] == 0 && viewport[1] == 0)
+    const cv::Rect2d viewport = MVGLContext::currentContext()->currentViewport();
+    if (!analogHasDefine(key.fillDefines, "MV_CACHE_HALF") && viewport.x == 0 && viewport.y == 0)
         key.fillDefines.emplace_back("MV_CACHE_DITHER");
     const auto& values = primary.program()->uniformValues();
     for (const char* name : {MVAnalogFilmFsh::grainChannelMixer(), MVAnalogFilmFsh::grainAmplitude(),

@@ -26,9 +26,8 @@
 // program keeps the unchanged input colour in "color" for them.
 class MVColorRangeAdjustProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVColorRangeAdjustProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "rangeColor", "fuzziness", "hue",
-                                 "saturation", "exposure", "contrast", "maskColor", "renderingMode",
-                                 "disableRangeAttenuation")
+    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", kMVDeclaredBoundedKeys,
+                                 "renderingMode", "disableRangeAttenuation")
 
 public:
     static constexpr float kDualMaskScaleFactor = 0.25f;

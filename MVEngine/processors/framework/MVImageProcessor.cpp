@@ -44,6 +44,21 @@ MVKeySet MVCheckedKeySet(MVKeySet keys) {
     return keys;
 }
 
+MVKeySet MVCheckedKeySet(MVKeySet keys, const pf::Class& cls) {
+    auto marker = std::find(keys.begin(), keys.end(), kMVDeclaredBoundedKeys);
+    if (marker != keys.end()) {
+        // A bounded property is registered with its has-been-set flag "__<name>Set".
+        std::vector<std::string> declared;
+        const pf::Class* base = cls.superclass();
+        for (const pf::Property* property : cls.properties())
+            if (!(base && base->property(property->name)) && cls.property("__" + property->name + "Set"))
+                declared.push_back(property->name);
+        marker = keys.erase(marker);
+        keys.insert(marker, declared.begin(), declared.end());
+    }
+    return MVCheckedKeySet(std::move(keys));
+}
+
 const MVKeySet& MVImageProcessor::serializableKeyPaths() {
     static const MVKeySet none;
     const MVKeySet* keys = inputModelPropertyKeys();

@@ -14,7 +14,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/library/requests/QVImageRequestOperation.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/export/SharerTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 

@@ -42,7 +42,7 @@
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"

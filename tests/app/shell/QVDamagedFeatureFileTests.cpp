@@ -30,7 +30,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Application.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/InstrumentedWalks.h"
 #include "tests/support/ProgramPaths.h"

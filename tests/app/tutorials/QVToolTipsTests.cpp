@@ -32,7 +32,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "platform/runtime/JsonModelAdapter.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 

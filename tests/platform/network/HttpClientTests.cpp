@@ -387,7 +387,12 @@ TEST(HttpResponseCacheTests, EvictsTheLeastRecentlyUsedAndDropsDamagedEntries) {
     ASSERT_TRUE(cache.store("https://h/a", body, "max-age=60", "", "\"a\"", "", now));
     ASSERT_TRUE(cache.store("https://h/b", body, "", "Thu, 01 Jan 2099 00:00:00 GMT", "", "", now));
     // "a" is used, so "b" is the least recently used when "c" pushes the total over 1000 bytes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // use is kept in file times: a later one
+    // Use is kept in the records' file times: both stores are dated an hour back, so that the use
+    // of "a" comes later than the store of "b" however coarse the file system's times are.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".json")
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     ASSERT_TRUE(cache.lookup("https://h/a"));
     ASSERT_TRUE(cache.store("https://h/c", body, "", "", "", "Mon, 01 Jan 2024 00:00:00 GMT", now));
     EXPECT_TRUE(cache.lookup("https://h/a"));

@@ -15,6 +15,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/runtime/Injector.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 namespace QVDeepLinkHandlerRouterTest_ {
@@ -29,31 +30,6 @@ public:
         handled.push_back(deepLink.absoluteString());
     }
 };
-
-class CapturedLog : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-CapturedLog& capturedLog() {
-    static const auto log = [] {
-        auto target = std::make_shared<CapturedLog>();
-        MVLogger::sharedLogger().registerTarget(target);
-        return target;
-    }();
-    return *log;
-}
 
 class DeepLinkEventRecorder : public pf::Object {
     PF_CLASS(DeepLinkEventRecorder, pf::Object)
@@ -75,10 +51,7 @@ protected:
         pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>());
         QVEventBus::observe(&QVPushNotificationEvent::staticClass(), recorder, "onEvent:");
         router->registerHandler(tutorials, "/tutorials");
-        {
-            std::lock_guard lock(capturedLog().mutex);
-            capturedLog().lines.clear();
-        }
+        CapturingLogTarget::shared();
     }
     void TearDown() override { pf::Injector::setDefaultInjector(previous_); }
 
@@ -253,7 +226,7 @@ TEST_F(QVDeepLinkHandlerRouterTest, LinkTextFromOutsideIsRoutedOrRefusedWithInva
         EXPECT_EQ(status.error().domain(), QVErrorDomain);
         EXPECT_EQ(status.error().code(), QVErrorCodeInvalidData);
     }
-    EXPECT_TRUE(capturedLog().contains("Deep link refused"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Deep link refused"));
     EXPECT_EQ(tutorials->handled.size(), 1u);
     EXPECT_THROW(router->handleDeepLink(pf::Url::fromString("https://other.com/tutorials").value(), context),
                  std::exception);
@@ -294,7 +267,7 @@ TEST_F(QVDeepLinkHandlerRouterTest, PushPayloadsOpenLinksOrPostAlerts) {
         ASSERT_FALSE(status.ok()) << bad.description();
         EXPECT_EQ(status.error().code(), QVErrorCodeInvalidData);
     }
-    EXPECT_TRUE(capturedLog().contains("Error while receiving remote notification"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Error while receiving remote notification"));
     EXPECT_EQ(recorder->payloads.size(), 3u);
 }
 
