@@ -17,7 +17,7 @@ pf::Result<std::shared_ptr<pf::Image>> MVImageSource::imageWithData(const std::u
         const pf::Error& error = decoded.error();
         return mv_errorWithCode(MVErrorCodeFileReadFailed,
                                 pf::Dictionary{{MVErrorDescriptionKey, pf::Value(error.localizedDescription())},
-                                               {MVUnderlyingErrorKey, MVValueWithError(error)}});
+                                               {MVImageDecodingFailureKey, pf::Value(std::int64_t(error.code()))}});
     }
     if (!photoName.empty()) pf::ColorProfile::logOutcomeOfPhoto(decoded->colour, photoName);
     auto image = pf::Image::withMat(decoded->pixels, scale, decoded->orientation);

@@ -12,6 +12,9 @@
 #include "platform/graphics/ImageDecoder.h"
 
 // The decoding bounds of pf::ImageDecoder: the largest texture side and a memory budget.
+// The user info key of a decoding error that holds the decoder's own code (a pf::GraphicsErrorCode:
+// damaged, a kind that is not read, too large).
+inline constexpr const char* MVImageDecodingFailureKey = "ImageDecodingFailure";
 using MVImageDecodingLimits = pf::ImageDecodingLimits;
 
 // Decodes the bytes of a JPEG, PNG or TIFF file into a platform image, through the one decoder of
@@ -31,8 +34,8 @@ public:
 
     // MVErrorCodeFileReadFailed with an "ErrorDescription" for data that is not an image of the
     // three formats, is damaged or cut short, too large to decode even downscaled, or of a kind
-    // that is not read; the decoder's own error (pf::GraphicsErrorDomain, which tells these apart)
-    // is its underlying error. A photo whose colour profile cannot be used is logged once under
+    // that is not read; the decoder's own code (which tells these apart) is under
+    // MVImageDecodingFailureKey. A photo whose colour profile cannot be used is logged once under
     // `photoName` when one is given.
     static pf::Result<std::shared_ptr<pf::Image>> imageWithData(const std::uint8_t* bytes, std::size_t size,
                                                                 double scale = 1,

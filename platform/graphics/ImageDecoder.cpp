@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/ExifBlock.h"
@@ -276,7 +277,7 @@ bool readJPEG(const std::uint8_t* bytes, std::size_t size, JPEGReadState* state)
             info.out_color_space = JCS_CMYK;
             break;
         default:
-            std::snprintf(state->message, sizeof state->message, "Unsupported JPEG colour space %d",
+            std::snprintf(state->message, sizeof state->message, "Unsupported JPEG image: its colour space (%d) is not grey, RGB or CMYK",
                           static_cast<int>(info.jpeg_color_space));
             state->unsupported = true;
             jpeg_destroy_decompress(&info);
@@ -578,9 +579,15 @@ pf::Data iccProfileOf(TIFF* tiff) {
 
 // libtiff's refusal of a sample layout it cannot turn into RGB, a kind of image, not damage.
 Error refusedTIFF(const char* message) {
-    const std::string text = message;
-    if (text.rfind("Sorry, ", 0) == 0) return unsupported("Unsupported TIFF image: " + text);
-    return damaged("TIFF decoding failed: " + text);
+    std::string text = message;
+    if (text.rfind("Sorry, ", 0) != 0) return damaged("TIFF decoding failed: " + text);
+    // libtiff's "Sorry, can not handle images with 64-bit samples": what the image has.
+    for (std::string_view lead : {"Sorry, can not handle ", "Sorry, "})
+        if (text.rfind(lead, 0) == 0) {
+            text = text.substr(lead.size());
+            break;
+        }
+    return unsupported("Unsupported TIFF image: " + text);
 }
 
 DecodeResult decodeTIFF(const std::uint8_t* bytes, std::size_t size, const ImageDecodingOptions& options) {
