@@ -25,6 +25,11 @@ bool isJPEG(const std::uint8_t* b, std::size_t n) {
     return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
+bool isTIFF(const std::uint8_t* b, std::size_t n) {
+    return n >= 4 && (std::memcmp(b, "II*\0", 4) == 0 || std::memcmp(b, "MM\0*", 4) == 0 ||
+                      std::memcmp(b, "II+\0", 4) == 0 || std::memcmp(b, "MM\0+", 4) == 0);
+}
+
 bool isPNG(const std::uint8_t* b, std::size_t n) {
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     return n >= 8 && std::memcmp(b, signature, 8) == 0;
@@ -34,8 +39,9 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-// What a JPEG file's header says, read without decoding its pixels; none when it cannot be read.
-std::optional<PhotoImageDecoder::Probe> probeJPEG(const std::uint8_t* bytes, std::size_t size) {
+// What a JPEG or TIFF file's header says, read without decoding its pixels; none when it cannot
+// be read.
+std::optional<PhotoImageDecoder::Probe> probeJPEGOrTIFF(const std::uint8_t* bytes, std::size_t size) {
     const auto stored = ImageDecoder::pixelSizeWithData(bytes, size);
     if (!stored || stored->first == 0 || stored->second == 0 ||
         std::uint64_t(stored->first) * stored->second > MaximalPixelCount)
@@ -102,8 +108,8 @@ std::optional<PhotoImageDecoder::Probe> PhotoImageDecoder::probeData(const std::
             return std::nullopt;
         return p;
     }
-    if (!isJPEG(bytes, size)) return std::nullopt;
-    return probeJPEG(bytes, size);
+    if (!isJPEG(bytes, size) && !isTIFF(bytes, size)) return std::nullopt;
+    return probeJPEGOrTIFF(bytes, size);
 }
 
 std::optional<PhotoImageDecoder::Probe> PhotoImageDecoder::probe(const std::filesystem::path& path) {
@@ -126,7 +132,8 @@ Result<PhotoImageDecoder::Decoded> PhotoImageDecoder::decodeData(const std::uint
                                                                  std::uint32_t minimalHeight,
                                                                  const Progress& progress) {
     if (isPNG(bytes, size) && !probeData(bytes, size)) return decodeError("PNG header damaged or too large");
-    if (!isJPEG(bytes, size) && !isPNG(bytes, size)) return decodeError("Not a JPEG or PNG file");
+    if (!isJPEG(bytes, size) && !isPNG(bytes, size) && !isTIFF(bytes, size))
+        return decodeError("Not a JPEG, PNG or TIFF file");
     // The one decoder of photos, at the photo's own size at most: within the pixels a header may
     // declare here, nothing is reduced but what is asked for.
     ImageDecodingOptions options;

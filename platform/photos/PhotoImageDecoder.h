@@ -18,7 +18,7 @@ namespace pf {
 // pixels at a reduced size, through the one decoder of photos (ImageDecoder), so that a library
 // photo and its thumbnails have the colours of the same file opened by name: converted to sRGB from
 // the profile they embed. JPEG files are reduced inside the decoder (its DCT scaling by n/8), so
-// a small request never decodes the full-size picture; PNG files are decoded whole.
+// a small request never decodes the full-size picture; PNG and TIFF files are decoded whole.
 class PhotoImageDecoder {
 public:
     struct Probe {
@@ -35,7 +35,7 @@ public:
     // Called with the fraction decoded so far; returning false stops the decoding.
     using Progress = std::function<bool(double fraction)>;
 
-    // None for files that are not JPEG or PNG, or whose header is damaged.
+    // None for files that are not JPEG, PNG or TIFF, or whose header is damaged.
     static std::optional<Probe> probe(const std::filesystem::path& path);
     static std::optional<Probe> probeData(const std::uint8_t* bytes, std::size_t size);
 

@@ -161,6 +161,8 @@ TEST(QVPhotoColour, EveryProfileIsReadTheSameWayOnEveryPathAndMatchesAnIndepende
         {"adobe-rgb.jpg", jpeg + "-profile " + quotedForShell(adobe), {}, "", true},
         {"prophoto.jpg", jpeg + "-profile " + quotedForShell(proPhoto), {}, "", true},
         {"display-p3.png", "-profile " + quotedForShell(displayP3), {}, "", true},
+        {"display-p3-16-bit.png", "-depth 16 -profile " + quotedForShell(displayP3), {}, "", true},
+        {"adobe-rgb.tif", "-compress lzw -profile " + quotedForShell(adobe), {}, "", true},
         {"grey-profile.jpg", jpeg + "-colorspace Gray -profile " + quotedForShell(gray), {}, "", true},
         {"cmyk.jpg", jpeg + "-colorspace CMYK", {}, "magick", false},
         {"srgb.jpg", jpeg + "-profile " + quotedForShell(sRGB), {}, "", false},
@@ -206,6 +208,8 @@ TEST(QVPhotoColour, EveryProfileIsReadTheSameWayOnEveryPathAndMatchesAnIndepende
             expected = qvtest::referenceInSRGB(file, work.path(), c.reference);
         }
         ASSERT_FALSE(expected.empty());
+        // A 16-bit file is read at 8 bits a sample.
+        if (expected.depth() == CV_16U) expected.convertTo(expected, CV_8U, 1.0 / 257);
 
         std::string failure;
         auto opened = imageOf(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string()))
@@ -233,7 +237,8 @@ TEST(QVPhotoColour, EveryProfileIsReadTheSameWayOnEveryPathAndMatchesAnIndepende
         for (int channel = 0; channel < strip.channels(); ++channel)
             EXPECT_NEAR(reduced[channel], full[channel], 2) << "channel " << channel << " of the thumbnail";
         if (c.converted) {
-            const cv::Mat raw = qvtest::storedSamples(file, work.path());
+            cv::Mat raw = qvtest::storedSamples(file, work.path());
+            if (raw.depth() == CV_16U) raw.convertTo(raw, CV_8U, 1.0 / 257);
             EXPECT_GT(largestDifference(raw, expected), 8) << "the case shows no conversion";
         }
     }
