@@ -27,6 +27,7 @@
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
+#include "app/library/assets/QVPhotoFailureMessage.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/storage/projects/QVActiveProject.h"
@@ -264,36 +265,8 @@ void QVMainViewController::showNoPhotoMessage(bool shown) {
     if (noPhotoMessageLabel_) noPhotoMessageLabel_->setHidden(!shown);
 }
 
-namespace {
-
-// The name a person knows the photo by: its file's name, when it has one.
-std::optional<std::string> displayNameOfAsset(const std::shared_ptr<pf::Object>& asset) {
-    std::shared_ptr<pf::Object> source = asset;
-    if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) source = front->sourceAsset();
-    if (auto file = std::dynamic_pointer_cast<QVFileAsset>(source))
-        if (file->filePath())
-            if (auto path = file->filePath()->path()) return std::filesystem::path(*path).filename().string();
-    if (auto photo = std::dynamic_pointer_cast<pf::PhotoAsset>(source))
-        return photo->record().relativePath.filename().string();
-    return std::nullopt;
-}
-
-// Whether the failure, or one below it, is a file that does not decode as an image.
-bool isUndecodableImage(const pf::Error& error, int depth = 0) {
-    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeImageDecodingFailed) return true;
-    if (depth > 16) return false;
-    if (auto below = MVErrorFromValue(error.userInfo()[QVUnderlyingErrorKey])) return isUndecodableImage(*below, depth + 1);
-    return false;
-}
-
-}  // namespace
-
 std::string QVMainViewController::loadFailureMessage() const {
-    const auto name = displayNameOfAsset(lastFailedAsset_);
-    const std::string photo = name ? "“" + *name + "”" : std::string("This photo");
-    if (!lastLoadError_) return photo + " could not be loaded.";
-    if (isUndecodableImage(*lastLoadError_)) return photo + " cannot be opened. " + qv_errorCauseDescription(*lastLoadError_);
-    return photo + " could not be loaded: " + qv_errorCauseDescription(*lastLoadError_);
+    return qv_photoFailureMessage(lastFailedAsset_, lastLoadError_);
 }
 
 void QVMainViewController::showLoadFailedError() {
