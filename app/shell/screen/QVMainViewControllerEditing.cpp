@@ -18,13 +18,16 @@
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/utilities/QVTurnByTurnRelease.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/Application.h"
@@ -174,8 +177,21 @@ void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& c
                                 ? pf::Status(prepared->error())
                                 : session_->pushEdit(editedTexture, description,
                                                      prepared ? **prepared : QVSession::PreparedEdit{});
+        // Where nothing can be written the edit is kept in memory for the run: a retry could not
+        // succeed, and the user has the edit on screen to go on with.
+        if (!pushed && editedTexture && session_ && cannotWriteEdits()) {
+            const std::string cause = qv_errorCauseDescription(pushed.error());
+            if (auto kept = session_->keepEditInMemory(editedTexture, description); kept) {
+                QVLogWriteFailure("The edit is kept in memory for this run only: it could not be written (%s)",
+                                  cause.c_str());
+                pushed = {};
+                reportEditsKeptInMemoryOnly(pf::AppFolders::writesRefused().value_or(cause));
+            } else {
+                pushed = kept;
+            }
+        }
         if (!pushed) {
-            MVLogError("Failed pushing edit: %s", pushed.error().debugDescription().c_str());
+            MVLogError("The edit could not be kept: %s", qv_errorCauseDescription(pushed.error()).c_str());
             // The result stays on the feature screen, which stays up: the main screen steps back
             // out of the injector and the feature screen's module returns.
             removeModulesFromInjector();
@@ -247,6 +263,19 @@ void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& cont
 }
 
 void QVMainViewControllerEditing::reportUnopenedFeature(const std::string&) {}
+
+void QVMainViewControllerEditing::reportEditsKeptInMemoryOnly(const std::string&) {}
+
+bool QVMainViewControllerEditing::cannotWriteEdits() const {
+    // The data folder's own answer, asked again now: it may have filled or been made read-only
+    // since the launch (and a folder that takes writes again is said to do so).
+    if (pf::AppFolders::checkWritable()) return true;
+    // A photo whose folder was removed while it was open has no history left to write onto.
+    if (!session_ || !session_->project() || !session_->project()->hasEdits()) return false;
+    const auto folder = session_->project()->sessionPath()->path();
+    std::error_code error;
+    return folder && !std::filesystem::is_directory(*folder, error);
+}
 
 // --- State bar.
 
