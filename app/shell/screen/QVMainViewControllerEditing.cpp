@@ -143,6 +143,7 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
         auto screen = weakController.lock();
         touchesWait->end();
         if (self) self->keepingAcceptedEdit_ = false;
+        if (screen && (!self || self->session_ != session)) screen->acceptFinished();
         if (!self || !screen || self->session_ != session) return;
         self->keepAcceptedChanges(*screen, editedTexture, true, &prepared);
     });
@@ -198,10 +199,12 @@ void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& c
             if (!controller.isInjectorInstalled()) controller.createInjector();
             // The feature screen shows its progress while it hands the result over.
             if (auto progress = controller.progressAnimationBehavior()) progress->endAnimation();
+            controller.acceptFinished();
             reportFailedEdit(controller, pushed.error());
             return;
         }
     }
+    controller.acceptFinished();
     QVEventBus::post(QVScreenEvent::screenAccepted(key, changed));
     if (changed) updateMVViewWithMainScreenTexture();
     updateNavigationStateFromViewController(controller);
