@@ -1,5 +1,6 @@
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -253,11 +254,35 @@ void QVMainViewControllerEditing::updateNavigationStateFromViewController(QVFeat
     if (canvas && controller.mvView()) canvas->navigateToStateOfView(*controller.mvView());
 }
 
+namespace {
+// The cause in words without the paths it names: the folders of a photo's history are named by
+// an internal identifier that means nothing to the user.
+std::string causeWithoutPaths(const std::string& cause) {
+    std::string words;
+    std::size_t start = 0;
+    while (start <= cause.size()) {
+        const std::size_t end = std::min(cause.find(": ", start), cause.size());
+        std::string part = cause.substr(start, end - start);
+        // A quoted path goes from the part; a part that is a path goes whole.
+        for (;;) {
+            const std::size_t open = part.find('\'');
+            const std::size_t close = open == std::string::npos ? open : part.find('\'', open + 1);
+            if (close == std::string::npos) break;
+            const std::size_t from = open > 0 && part[open - 1] == ' ' ? open - 1 : open;
+            part.erase(from, close + 1 - from);
+        }
+        if (!part.empty() && part.front() != '/') words += (words.empty() ? "" : ": ") + part;
+        start = end + 2;
+    }
+    return words.empty() ? std::string("an unknown cause") : words;
+}
+}  // namespace
+
 void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error) {
     auto model = QVAlertModel::make();
     model->setKey("edit not kept");
-    // The cause (a full disk, a locked store) tells the user what to do about it.
-    model->setMessage("Your edit could not be kept (" + qv_userFacingError(error, QVErrorCodeSavingFailed).localizedDescription() +
+    // The cause (a locked store, a folder taken by a file) tells the user what to do about it.
+    model->setMessage("Your edit could not be kept (" + causeWithoutPaths(qv_errorCauseDescription(error)) +
                       "). Your changes are still here: please try again.");
     model->setButtonsText({{QVAlertButtonTop, "OK"}});
     if (auto category = controller.model() ? controller.model()->featureCategory() : std::nullopt)

@@ -361,8 +361,14 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     EXPECT_EQ(main->featureViewController(), screen);
     EXPECT_FALSE(main->moduleInstalled);
     EXPECT_TRUE(screen->isInjectorInstalled());
-    EXPECT_NE(std::dynamic_pointer_cast<QVAlertViewController>(screen->presentedViewController()), nullptr)
-        << "the user is told";
+    auto told = std::dynamic_pointer_cast<QVAlertViewController>(screen->presentedViewController());
+    ASSERT_NE(told, nullptr) << "the user is told";
+    // In words: the cause, with no folder, identifier, domain or number.
+    const std::string message = told->model()->message();
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    for (const char* inner : {"Sessions", "/", "com.quarvel"})
+        EXPECT_EQ(message.find(inner), std::string::npos) << message;
+    EXPECT_EQ(message.find(session->project()->identifier()), std::string::npos) << message;
     EXPECT_EQ(session->project()->editingSteps(), 0u);
     EXPECT_EQ(events->log.size(), eventsBefore) << "nothing is announced as accepted";
     EXPECT_EQ(main->canvasUpdates, 0);
