@@ -109,26 +109,23 @@ void QVFeatureUndoBehavior::createPlaybackEngine() {
     auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents,
                                                        std::string(playbackFolderName) + "/" + name);
     // A data folder that takes no writes would fail the history at its first step: it goes to
-    // memory from the start.
+    // memory from the start, and also where its folder cannot be made in the data folder.
     const auto inMemory = [&]() -> std::shared_ptr<QVFilePath> {
         const auto folder = memoryHistoriesFolder();
         return folder ? QVFilePath::filePathWithPath(*folder + "/" + name) : nullptr;
     };
-    pf::Result<std::shared_ptr<QVPlaybackMultiProviderEngine>> engine =
-        pf::Error("com.quarvel.Quarvel", 0, "no history folder");
-    if (auto refused = pf::AppFolders::writesRefused(); refused && inMemory()) {
-        path = inMemory();
+    const auto refused = pf::AppFolders::writesRefused();
+    std::shared_ptr<QVFilePath> memory = refused ? inMemory() : nullptr;
+    if (memory) {
         MVLogInfo("The data folder takes no writes (%s): this screen's undo history is kept in memory", refused->c_str());
+        path = memory;
+    }
+    auto engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
+    if (!engine && !memory && (memory = inMemory())) {
+        MVLogInfo("The undo history cannot be made in the data folder (%s): it is kept in memory",
+                  qv_errorCauseDescription(engine.error()).c_str());
+        path = memory;
         engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
-    } else {
-        engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
-        if (!engine)
-            if (auto memory = inMemory()) {
-                MVLogInfo("The undo history cannot be made in the data folder (%s): it is kept in memory",
-                          qv_errorCauseDescription(engine.error()).c_str());
-                path = memory;
-                engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
-            }
     }
     if (!engine) {
         MVLogError("In-feature undo and redo are off for this screen: its history cannot be made (%s)",
