@@ -49,6 +49,13 @@ std::shared_ptr<MVTexture> MVAnalogFilmProcessor::defaultAssetTexture() const {
     return newDefaultAssetTexture();
 }
 
+pf::Status MVAnalogFilmProcessor::checkStoredInputModel(const pf::Dictionary& model) const {
+    if (auto base = MVFilmProcessor::checkStoredInputModel(model); !base) return base;
+    const pf::Value& asset = model.get(pf::Value("assetTexture"));
+    if (asset.isNil() || asset.isNull() || isValidTexture(asset.objectAs<MVTexture>())) return {};
+    return pf::Error("com.quarvel.MVEngine", 1, "the stored light-leak picture is not a square colour picture");
+}
+
 bool MVAnalogFilmProcessor::isValidTexture(const std::shared_ptr<MVTexture>& texture) {
     return texture && texture->width() == texture->height() &&
            texture->pixelFormat().value() == MVGLPixelFormatRGBA8Unorm;

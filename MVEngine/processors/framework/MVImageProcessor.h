@@ -56,6 +56,9 @@ public:
     // back. A refused model raises a parameter assertion and leaves the input model as it was. The
     // null marker sets an empty value. Without a key set nothing is checked or set.
     virtual void setInputModel(const pf::Dictionary& model);
+    // The rules a stored model must meet as a whole, beyond each key's own check (values that
+    // are valid alone but not together); nothing to refuse by default.
+    virtual pf::Status checkStoredInputModel(const pf::Dictionary&) const { return {}; }
     // The current values of all keys, in key-set order (reading an unset bounded property stores
     // its default first, without its setter's reaction).
     pf::Dictionary inputModel() const;

@@ -63,6 +63,8 @@ public:
     pf::Status applyInputModel(const pf::Dictionary& model);
     // The same as applyInputModel, raising the parameter assertion for a model it refuses.
     void setInputModel(const pf::Dictionary& model) override;
+    // Values that are each in range may still not fill the frame together in Fill mode.
+    pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
 
     // --- The model.
     const glm::mat3& matrix() const { return matrix_; }

@@ -249,6 +249,7 @@ bool QVFeatureViewController::featureMadeChanges() {
 
 void QVFeatureViewController::featureTopBarDidAcceptChanges(QVFeatureTopBarView&) {
     if (isAcceptRenderingInBackground()) return;
+    acceptWork_ = QVWorkInFlight::begin("keeping an accepted edit", kAcceptSecondsAtExit);
     if (presetBehavior_) presetBehavior_->setIgnoreThumbnailsTextureChanges(true);
     if (progressAnimationBehavior()) progressAnimationBehavior()->startAnimation();
     if (acceptWithFullSizeResultInBackground()) return;
@@ -291,6 +292,7 @@ bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
                 if (auto progress = screen->progressAnimationBehavior()) progress->endAnimation();
                 if (screen->presetBehavior_) screen->presetBehavior_->setIgnoreThumbnailsTextureChanges(false);
                 screen->featureTextureBehindScreen_ = true;
+                screen->acceptFinished();
                 screen->reportFailedAccept(rendered.error());
                 return;
             }

@@ -22,12 +22,17 @@
 //
 // The standard error shows warnings and errors; QUARVEL_LOG_LEVEL=debug (or info, warning, error)
 // chooses another least level.
+#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -261,8 +266,32 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+// A termination signal ends the run as closing the window does: the main run loop stops, and the
+// work under way finishes before the program ends. A second one ends it at once. The signal is
+// taken by a thread of its own (blocked everywhere else, before any other thread starts).
+void takeTerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+    std::thread([signals] {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0) return;
+        std::fprintf(stderr, "quarvel: asked to end; finishing the work under way\n");
+        pf::RunLoop::main()->stop();
+        if (sigwait(&signals, &received) != 0) return;
+        std::signal(SIGTERM, SIG_DFL);
+        sigset_t unblock = signals;
+        pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+        std::raise(SIGTERM);
+    }).detach();
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     pf::LaunchTimeline::mark(pf::LaunchTimeline::kMain);
+    takeTerminationSignals();
     try {
         const int status = run(argc, argv);
         // Background work (thumbnails, saves) ends before the statics it uses are destroyed.

@@ -284,6 +284,8 @@ public:
     std::shared_ptr<QVPhotoDrawerBehavior> editingPhotoDrawerBehavior() const override { return photoDrawerBehavior_; }
     // The message waits its turn behind whatever screen is up, as every alert of the main screen.
     void reportUnopenedFeature(const std::string& cause) override;
+    // Said once for the run, with the launch's notice of a store or folder that takes no writes.
+    void reportEditsKeptInMemoryOnly(const std::string& cause) override;
 
     static void describe(pf::ClassDescription<QVMainViewController>& d);
 
