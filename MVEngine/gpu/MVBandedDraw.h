@@ -17,7 +17,10 @@ class MVGLContext;
 // screen's frames waiting for all of it; strips of about a megapixel let them in between. A frame
 // flushes several scenes, and strips flushed back to back queued one ahead of each: before each
 // strip the work waits while a window's frame is drawn (pf::GLFrameGate), and each strip is
-// finished before the next is queued, so that a frame waits for one strip at most.
+// finished before the next is queued, so that a frame waits for one strip at most. A strip that
+// takes longer than a frame's share (kStripBudget: the renderer is slow, or its threads are busy)
+// makes the next ones fewer rows, down to a tile's, and quick strips make them longer again, up to
+// a band: however slow the renderer, a frame waits about kStripBudget behind such work.
 //
 // The pixels are those of the whole draw: each pixel is covered by exactly one strip, strips start
 // at whole tiles of rows from the target's bottom, and the block draws the same primitives with
@@ -29,11 +32,14 @@ public:
     static constexpr int kBandPixels = 1 << 20;
     // Rows of a strip are a multiple of this (a rasterizer tile).
     static constexpr int kBandRowMultiple = 64;
+    // The longest a strip should take.
+    static constexpr std::chrono::milliseconds kStripBudget{12};
 
     MVBandedDraw() = delete;
 
-    // The strips that cover `target` (framebuffer pixels, GL's orientation), bottom first; one
-    // strip, the target itself, when it is not drawn in strips.
+    // The bands that cover `target` (framebuffer pixels, GL's orientation), bottom first; one, the
+    // target itself, when it is not drawn in strips. Each band is drawn as one strip, or as several
+    // when strips take longer than kStripBudget.
     static std::vector<cv::Rect> bandsForTarget(const cv::Rect& target);
     // Runs `draw` (which draws into the bound framebuffer and may be run more than once) over the
     // viewport, clipped by the scissor box when the scissor test is on: in strips when the calling
@@ -51,6 +57,9 @@ public:
     static void drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw);
     // The strips drawn so far in the process, by every thread.
     static std::uint64_t stripsDrawn() { return stripsDrawn_.load(std::memory_order_relaxed); }
+    // The rows of the strip after one of `drawnRows` rows that took `took`, when the strips had
+    // `rows` rows and their band has `bandRows`: whole tiles of rows, or the band's.
+    static int nextStripRows(int rows, int drawnRows, std::chrono::nanoseconds took, int bandRows);
 
 private:
     static void drawStrips(const std::vector<cv::Rect>& bands, const std::function<void(const cv::Rect&)>& clip,

@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -64,6 +65,35 @@ TEST(MVBandedDrawStripsTest, CoverTheTargetOnceInWholeTilesOfRows) {
         if (!strips.empty()) {
             EXPECT_EQ(next, c.target.y + c.target.height);
         }
+    }
+}
+
+// A strip slower than the budget makes the next ones as many whole tiles of rows as fit in it (one
+// tile at least); strips well within it grow again, up to their band; others keep their rows.
+TEST(MVBandedDrawStripsTest, StripsShrinkToTheBudgetAndGrowBackToTheBand) {
+    using std::chrono::milliseconds;
+    const int tile = MVBandedDraw::kBandRowMultiple, budget = int(MVBandedDraw::kStripBudget.count());
+    struct Case {
+        const char* name;
+        int rows, drawn;
+        milliseconds took;
+        int band, next;
+    };
+    const Case cases[] = {
+        {"four budgets' time: a quarter of the rows", 256, 256, milliseconds(4 * budget), 256, 64},
+        {"three budgets: whole tiles, rounded down", 448, 448, milliseconds(3 * budget), 448, 128},
+        {"very slow: one tile, never less", 256, 256, milliseconds(100 * budget), 256, tile},
+        {"a one-tile strip too slow: stays one tile", tile, tile, milliseconds(10 * budget), 256, tile},
+        {"within the budget: the same rows", 128, 128, milliseconds(budget * 3 / 4), 256, 128},
+        {"quick: twice the rows", 64, 64, milliseconds(1), 448, 128},
+        {"quick, up to the band at most", 256, 256, milliseconds(1), 448, 448},
+        {"a quick remainder of a band: the rows stay", 256, 56, milliseconds(1), 256, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int next = MVBandedDraw::nextStripRows(c.rows, c.drawn, c.took, c.band);
+        EXPECT_EQ(next, c.next);
+        EXPECT_TRUE(next % tile == 0 || next == c.band);
     }
 }
 
