@@ -237,7 +237,7 @@ void BM_MemoryOverTenRounds_4000x3000(benchmark::State& state) {
             }
             auto screen = a.main->featureViewController();
             if (accept) {
-                auto punch = screen->model()->itemForKeyPath("Presets.Punch");
+                auto punch = screen->model()->itemForKeyPath("Presets.Quarvel.Punch");
                 if (!punch) {
                     state.SkipWithError("B&W has no Punch preset");
                     return;
