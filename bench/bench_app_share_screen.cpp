@@ -7,7 +7,8 @@
 //     chosen there and the Camera roll cell; each photo loaded, encoded at the export settings'
 //     level with its metadata and written into the library), until the screen has left its saving
 //     state and rests; beside libjpeg-turbo decoding and encoding (quality 95) the same photograph
-//     in the same run, with the longest main-thread stall and, in a window on the desktop (see
+//     in the same run, with the time until the three files are in the library
+//     (`files_ms_per_photo`), the longest main-thread stall and, in a window on the desktop (see
 //     MainScreenBenchSupport.h), the longest time between two presented frames;
 //   - writing a mail with five such photos as attachments into the outbox, beside libjpeg-turbo
 //     encoding the five pictures alone.
@@ -396,7 +397,7 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
         return;
     }
     auto waitFor = [](const std::function<bool()>& done) { return pf::RunLoop::main()->runUntil(done, 120); };
-    double totalMs = 0, decodeMs = 0, encodeMs = 0, longestStall = 0, longestFrameGap = 0;
+    double totalMs = 0, filesMs = 0, decodeMs = 0, encodeMs = 0, longestStall = 0, longestFrameGap = 0;
     std::string saved;
     for (auto _ : state) {
         state.PauseTiming();
@@ -430,7 +431,7 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = mainscreenbench::Clock::now();
-        double stall = 0, frameGap = 0;
+        double stall = 0, frameGap = 0, written = 0;
         bool done = false;
         {
             mainscreenbench::StallMonitor monitor;
@@ -438,8 +439,9 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
             // The tap on the Camera roll cell.
             screen->selectorViewDidSelectItemAtIndexPath(*screen->sharersSelectorView(), *cell);
             done = waitFor([&] {
-                return !screen->savingMultipleImages() && mainscreenbench::still() &&
-                       filesIn(cameraRollFolder()).size() == before.size() + kRollPhotos;
+                const bool all = filesIn(cameraRollFolder()).size() == before.size() + kRollPhotos;
+                if (all && written == 0) written = mainscreenbench::msSince(start);
+                return all && !screen->savingMultipleImages() && mainscreenbench::still();
             });
             stall = monitor.stop();
             frameGap = frames.stop();
@@ -452,6 +454,7 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
             break;
         }
         totalMs += ms;
+        filesMs += written;
         longestStall = std::max(longestStall, stall);
         longestFrameGap = std::max(longestFrameGap, frameGap);
         // The saved files go again; the screen closes as a tap on the photo closes it.
@@ -478,6 +481,9 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
     const auto n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     const double perPhoto = totalMs / n / kRollPhotos;
     state.counters["ms_per_photo"] = perPhoto;
+    // Until the three files are in the library (the screen's own end, its progress going and its
+    // cells coming back, follows).
+    state.counters["files_ms_per_photo"] = filesMs / n / kRollPhotos;
     state.counters["libjpeg_decode_ms"] = decodeMs / n;
     state.counters["libjpeg_encode_ms"] = encodeMs / n;
     state.counters["ratio_to_encode"] = encodeMs > 0 ? perPhoto / (encodeMs / n) : 0;
