@@ -26,7 +26,7 @@ void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw)
 }
 
 void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand,
-                        std::chrono::milliseconds frameWait) {
+                        std::chrono::milliseconds frameWait, std::chrono::nanoseconds stripBudget) {
     MVParameterAssert(draw);
     if (!mayBand) {
         draw();
@@ -55,10 +55,12 @@ void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw,
         }
     } restore{context, scissored, box};
     context.setScissorTestEnabled(true);
-    drawStrips(bands, [&](const cv::Rect& band) { context.setScissorBox(cv::Rect2d(band)); }, draw, frameWait);
+    drawStrips(bands, [&](const cv::Rect& band) { context.setScissorBox(cv::Rect2d(band)); }, draw, frameWait,
+               stripBudget);
 }
 
-void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw) {
+void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw,
+                                   std::chrono::nanoseconds stripBudget) {
     MVParameterAssert(draw);
     const std::vector<cv::Rect> bands = pf::RunLoop::isMainThread() ? std::vector<cv::Rect>{} : bandsForTarget(target);
     if (bands.size() < 2) {
@@ -75,11 +77,12 @@ void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<v
     } restore;
     glEnable(GL_SCISSOR_TEST);
     drawStrips(bands, [](const cv::Rect& band) { glScissor(band.x, band.y, band.width, band.height); }, draw,
-               pf::GLFrameGate::kLongestWait);
+               pf::GLFrameGate::kLongestWait, stripBudget);
 }
 
 void MVBandedDraw::drawStrips(const std::vector<cv::Rect>& bands, const std::function<void(const cv::Rect&)>& clip,
-                              const std::function<void()>& draw, std::chrono::milliseconds frameWait) {
+                              const std::function<void()>& draw, std::chrono::milliseconds frameWait,
+                              std::chrono::nanoseconds stripBudget) {
     using Clock = std::chrono::steady_clock;
     // The rows of the next strip: a whole band while strips are quick, fewer (whole tiles of rows)
     // once one took longer than a frame's share, more again when they got quick.
@@ -97,13 +100,14 @@ void MVBandedDraw::drawStrips(const std::vector<cv::Rect>& bands, const std::fun
             glFinish();
             stripsDrawn_.fetch_add(1, std::memory_order_relaxed);
             y += strip.height;
-            rows = nextStripRows(rows, strip.height, Clock::now() - start, band.height);
+            rows = nextStripRows(rows, strip.height, Clock::now() - start, band.height, stripBudget);
         }
     }
 }
 
-int MVBandedDraw::nextStripRows(int rows, int drawnRows, std::chrono::nanoseconds took, int bandRows) {
-    const double budget = std::chrono::duration<double>(kStripBudget).count();
+int MVBandedDraw::nextStripRows(int rows, int drawnRows, std::chrono::nanoseconds took, int bandRows,
+                                std::chrono::nanoseconds stripBudget) {
+    const double budget = std::chrono::duration<double>(stripBudget).count();
     const double seconds = std::chrono::duration<double>(took).count();
     if (seconds > budget && drawnRows > kBandRowMultiple) {
         const int tiles = static_cast<int>(drawnRows * budget / seconds) / kBandRowMultiple;

@@ -46,23 +46,27 @@ public:
     // thread is not the main thread and the area needs more than two strips, else once. The
     // context's scissor test and box are as before afterwards, also when `draw` throws.
     static void draw(MVGLContext& context, const std::function<void()>& draw);
-    // The same with the thread's part of the decision given, for tests on one thread, and the
-    // longest a strip waits for a window's frame.
+    // The same with the thread's part of the decision given, for tests on one thread, the longest
+    // a strip waits for a window's frame, and the longest a strip should take.
     static void draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand,
-                     std::chrono::milliseconds frameWait = pf::GLFrameGate::kLongestWait);
+                     std::chrono::milliseconds frameWait = pf::GLFrameGate::kLongestWait,
+                     std::chrono::nanoseconds stripBudget = kStripBudget);
     // The same for code that keeps GL's state itself rather than through its MVGLContext, with GL's
     // scissor test off: `target` (framebuffer pixels) goes in strips clipped by GL's scissor when
     // the calling thread is not the main thread, and the scissor test is off and its box as before
     // afterwards.
-    static void drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw);
+    static void drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw,
+                                std::chrono::nanoseconds stripBudget = kStripBudget);
     // The strips drawn so far in the process, by every thread.
     static std::uint64_t stripsDrawn() { return stripsDrawn_.load(std::memory_order_relaxed); }
     // The rows of the strip after one of `drawnRows` rows that took `took`, when the strips had
     // `rows` rows and their band has `bandRows`: whole tiles of rows, or the band's.
-    static int nextStripRows(int rows, int drawnRows, std::chrono::nanoseconds took, int bandRows);
+    static int nextStripRows(int rows, int drawnRows, std::chrono::nanoseconds took, int bandRows,
+                             std::chrono::nanoseconds budget = kStripBudget);
 
 private:
     static void drawStrips(const std::vector<cv::Rect>& bands, const std::function<void(const cv::Rect&)>& clip,
-                           const std::function<void()>& draw, std::chrono::milliseconds frameWait);
+                           const std::function<void()>& draw, std::chrono::milliseconds frameWait,
+                           std::chrono::nanoseconds stripBudget);
     static std::atomic<std::uint64_t> stripsDrawn_;
 };
