@@ -169,6 +169,11 @@ public:
     // (or the accept failed): the program's end waits for it.
     void acceptFinished() { acceptWork_.reset(); }
     static constexpr double kAcceptSecondsAtExit = 15;
+    // Shows the progress of an accept: the tool tips yield to it (the tip on screen hides, no
+    // other comes while it runs) and the progress animation starts. `endAcceptProgress` ends both
+    // when the accept stops short of the screen's going (a failure).
+    void startAcceptProgress();
+    void endAcceptProgress();
     // Builds and lays out the screen over `bounds` (the window's, in points) before it is presented;
     // images its first screen pass would make from the photo are made on the GPU queue, the context
     // lent and the window drawing. `ready` follows on the main queue (at once when there are none,
