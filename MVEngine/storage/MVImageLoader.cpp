@@ -93,7 +93,8 @@ pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithContentsOfFil
 
 pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithFileData(const std::string& path,
                                                                           const pf::Data& bytes) {
-    auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), scaleOfFileName(path));
+    auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), scaleOfFileName(path), {},
+                                              fs::path(path).filename().string());
     if (image) return image;
     pf::Dictionary info = image.error().userInfo().dictionary();
     info.set(pf::Value(MVFilePathErrorKey), pf::Value(path));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "MVKit/MVRepeatedLog.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 

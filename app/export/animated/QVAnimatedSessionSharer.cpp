@@ -299,7 +299,8 @@ void QVAnimatedSessionSharer::generateVideoSegmentAtIndex(std::size_t index) {
             }
             auto frame = frameTextureForSegment(plan, background, image);
             if (!frame) {
-                finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, "processing failed"));
+                finish(false,
+                       qv_errorWithCode(QVErrorCodeProcessingFailed, "The frame of an editing step could not be drawn"));
                 return;
             }
             if (!clip) {

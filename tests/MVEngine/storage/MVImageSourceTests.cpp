@@ -11,8 +11,8 @@
 #include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVError.h"
-#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/MVEngine/storage/StorageTestSupport.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "app/icons/QVTutorialsDifficultyIcons.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/icons/IconTestSupport.h"
 
 namespace {

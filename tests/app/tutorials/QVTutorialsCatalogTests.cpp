@@ -8,8 +8,8 @@
 #include "app/tutorials/catalog/QVRemoteTutorialsProvider.h"
 #include "app/tutorials/catalog/QVTutorialsCatalog.h"
 #include "platform/foundation/Json.h"
-#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/tutorials/TutorialsTestSupport.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 

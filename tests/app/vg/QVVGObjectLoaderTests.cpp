@@ -16,7 +16,7 @@
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "platform/ui/render/ShapeLayer.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Window.h"
 #include "tests/app/foundation/appearance/DeviceProfileFixture.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

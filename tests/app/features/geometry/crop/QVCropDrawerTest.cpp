@@ -22,7 +22,7 @@
 #include "MVKit/MVRotatedRect.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
