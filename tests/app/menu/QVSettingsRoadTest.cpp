@@ -213,6 +213,9 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
                 if (auto path = share->dataSource()->indexPathForSharerClass(vm->sharerClass()))
                     cameraRoll = share->sharersSelectorView()->cellForItemAtIndexPath(*path);
         ASSERT_TRUE(cameraRoll) << "the share screen offers the camera roll";
+        // The share screen's tiles slide in and its list may still be springing back: the finger
+        // goes down once the tile is at rest under it.
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*cameraRoll, std::nullopt, kSettle)) << "the camera roll tile at rest";
         const auto before = libraryFiles();
         qvtest::tapView(*touches, *cameraRoll, std::nullopt, 0);
         std::filesystem::path saved;
