@@ -447,80 +447,29 @@ void QVMainViewControllerEditing::mvViewUserDoubleTapped() {
 // --- Canvas and pane gestures.
 
 void QVMainViewControllerEditing::addSingleTapGestureRecognizer() {
-    auto canvas = editingMVView();
-    if (!canvas) return;
-    if (mvViewSingleTapRecognizer_) canvas->removeGestureRecognizer(mvViewSingleTapRecognizer_.get());
-    // The canvas may outlive the screen: the recognizer holds the screen weakly.
-    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
-        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
-    mvViewSingleTapRecognizer_ = pf::TapGestureRecognizer::make([weakSelf](pf::GestureRecognizer& recognizer) {
-        auto self = weakSelf.lock();
-        if (self && recognizer.state() == pf::GestureRecognizerState::Ended) self->mvViewSingleTap();
-    });
-    canvas->addGestureRecognizer(mvViewSingleTapRecognizer_);
-    updateCanvasGestureDependencies();
+    paneGestures_->addSingleTapGestureRecognizer();
 }
 
 void QVMainViewControllerEditing::mvViewSingleTap() {
-    if (auto pane = transitionMainMenuView()) pane->toggleStateWithCompletion();
+    paneGestures_->toggleOnSingleTap();
 }
 
 void QVMainViewControllerEditing::addMenuScreenEdgeMenuGestureRecognizer() {
-    auto canvas = editingMVView();
-    auto pane = transitionMainMenuView();
-    if (!canvas || !pane) return;
-    if (screenEdgeMenuPanRecognizer_)
-        if (auto on = screenEdgeMenuPanRecognizer_->view())
-            on->removeGestureRecognizer(screenEdgeMenuPanRecognizer_.get());
-    const std::weak_ptr<QVMainMenuView> weakPane = pane;
-    screenEdgeMenuPanRecognizer_ =
-        pf::ScreenEdgePanGestureRecognizer::make(pf::RectEdgeRight, [weakPane](pf::GestureRecognizer& recognizer) {
-            if (auto menu = weakPane.lock()) menu->didPan(recognizer);
-        });
-    canvas->addGestureRecognizer(screenEdgeMenuPanRecognizer_);
-    updateCanvasGestureDependencies();
+    paneGestures_->addMenuScreenEdgeMenuGestureRecognizer();
 }
 
 void QVMainViewControllerEditing::updateCanvasGestureDependencies() {
-    auto canvas = editingMVView();
-    if (!canvas) return;
-    // A double tap zooms and never also toggles the pane; a drag from the right edge moves the
-    // pane and not the photo.
-    if (mvViewSingleTapRecognizer_ && canvas->doubleTapGestureRecognizer())
-        mvViewSingleTapRecognizer_->requireGestureRecognizerToFail(canvas->doubleTapGestureRecognizer());
-    if (screenEdgeMenuPanRecognizer_ && canvas->panGestureRecognizer()) {
-        MVLogDebug("MVView panGestureRecognizer was replaced");
-        canvas->panGestureRecognizer()->requireGestureRecognizerToFail(screenEdgeMenuPanRecognizer_);
-    }
+    paneGestures_->updateCanvasGestureDependencies();
 }
 
 void QVMainViewControllerEditing::updateMenuGestureRecognizers(const pf::TraitCollection& traits) {
-    qv_verticalRegular(
-        traits,
-        [this] {
-            removeTopBarViewMenuGestureRecognizer();
-            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(true);
-        },
-        [this] {
-            addTopBarViewMenuGestureRecognizer();
-            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(false);
-        });
+    paneGestures_->updateMenuGestureRecognizers(traits);
 }
 
 void QVMainViewControllerEditing::addTopBarViewMenuGestureRecognizer() {
-    removeTopBarViewMenuGestureRecognizer();
-    auto topBar = transitionTopBar();
-    auto pane = transitionMainMenuView();
-    if (!topBar || !pane) return;
-    const std::weak_ptr<QVMainMenuView> weakPane = pane;
-    topBarMenuPanRecognizer_ = pf::PanGestureRecognizer::make([weakPane](pf::GestureRecognizer& recognizer) {
-        if (auto menu = weakPane.lock()) menu->didPan(recognizer);
-    });
-    topBar->addGestureRecognizer(topBarMenuPanRecognizer_);
+    paneGestures_->addTopBarViewMenuGestureRecognizer();
 }
 
 void QVMainViewControllerEditing::removeTopBarViewMenuGestureRecognizer() {
-    if (!topBarMenuPanRecognizer_) return;
-    if (auto on = topBarMenuPanRecognizer_->view()) on->removeGestureRecognizer(topBarMenuPanRecognizer_.get());
-    topBarMenuPanRecognizer_.reset();
+    paneGestures_->removeTopBarViewMenuGestureRecognizer();
 }

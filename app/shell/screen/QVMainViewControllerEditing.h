@@ -8,6 +8,7 @@
 #include "app/feature/model/QVFeatureType.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/shell/pane/QVMainMenuView.h"
+#include "app/shell/screen/QVMainScreenPaneGestures.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/shell/transitions/QVMainViewControllerTransition.h"
 #include "app/toolbars/bars/QVStateBarView.h"
@@ -96,11 +97,10 @@ public:
     void mvViewUserPinched() override;
     void mvViewUserDoubleTapped() override;
 
-    // Canvas and pane gestures. A single tap on the canvas toggles the features pane, waiting for
-    // the canvas's double tap (which zooms) to fail; a drag from the right screen edge, or in a
-    // vertically compact layout a drag on the top bar instead, moves the pane, and the canvas's
-    // own pan waits for the edge drag to fail. The first two are installed when the first photo
-    // is shown, updateMenuGestureRecognizers on every change of traits.
+    // Canvas and pane gestures, kept by QVMainScreenPaneGestures: a single tap on the canvas
+    // toggles the features pane, a drag from the right screen edge (or on the top bar in a
+    // vertically compact layout) moves it. The first two are installed when the first photo is
+    // shown, updateMenuGestureRecognizers on every change of traits.
     void addSingleTapGestureRecognizer();
     void mvViewSingleTap();
     void addMenuScreenEdgeMenuGestureRecognizer();
@@ -111,13 +111,13 @@ public:
     // this afterwards so the pane's gestures keep their precedence.
     void updateCanvasGestureDependencies();
     const std::shared_ptr<pf::TapGestureRecognizer>& mvViewSingleTapRecognizer() const {
-        return mvViewSingleTapRecognizer_;
+        return paneGestures_->singleTapRecognizer();
     }
     const std::shared_ptr<pf::ScreenEdgePanGestureRecognizer>& screenEdgeMenuPanRecognizer() const {
-        return screenEdgeMenuPanRecognizer_;
+        return paneGestures_->screenEdgePanRecognizer();
     }
     const std::shared_ptr<pf::PanGestureRecognizer>& topBarMenuPanRecognizer() const {
-        return topBarMenuPanRecognizer_;
+        return paneGestures_->topBarPanRecognizer();
     }
 
     // What the main screen provides beyond the transition's hooks: its canvas, state bar and photo
@@ -170,9 +170,11 @@ private:
     pf::Observation undoRedoObservation_;
     pf::Observation redoObservation_;
     pf::Observation compareObservation_;
-    std::shared_ptr<pf::TapGestureRecognizer> mvViewSingleTapRecognizer_;
-    std::shared_ptr<pf::ScreenEdgePanGestureRecognizer> screenEdgeMenuPanRecognizer_;
-    std::shared_ptr<pf::PanGestureRecognizer> topBarMenuPanRecognizer_;
+    // Asks the screen for its views when it installs a gesture, never before.
+    std::shared_ptr<QVMainScreenPaneGestures> paneGestures_ =
+        std::make_shared<QVMainScreenPaneGestures>(QVMainScreenPaneGestures::Views{
+            [this] { return editingMVView(); }, [this] { return transitionMainMenuView(); },
+            [this] { return transitionTopBar(); }});
     bool showOriginal_ = false;
     bool keepingAcceptedEdit_ = false;
 };
