@@ -18,8 +18,8 @@ class QVMainMenuView;
 // edge, or in a vertically compact layout a drag on the top bar instead, moves the pane, and the
 // canvas's own pan waits for the edge drag to fail.
 //
-// Owned by the main screen's editing part; main thread only. The recognizers hold it weakly, since
-// the canvas and the top bar may outlive it.
+// Owned by the main screen (held by its editing roles' base); main thread only. The recognizers
+// hold it weakly, since the canvas and the top bar may outlive it.
 class QVMainScreenPaneGestures : public std::enable_shared_from_this<QVMainScreenPaneGestures> {
 public:
     // The canvas, the features pane and the top bar, asked each time (none: not built yet).

@@ -50,8 +50,8 @@
 // The main screen's making: its injected services and module, its views and their places, its
 // appearance and its containers, and the bars' delegates. Its parts do the work behind them:
 // opening photos (QVMainScreenPhotoOpening), alerts (QVMainScreenAlerts), the share screen and
-// settings menu (QVMainScreenPresentation), the prompts (QVMainScreenPrompts), and the editing
-// round trip (QVMainViewControllerEditing).
+// settings menu (QVMainScreenPresentation), the prompts (QVMainScreenPrompts), the editing
+// round trip (QVMainScreenEditing) and the pane's gestures (QVMainScreenPaneGestures).
 
 namespace {
 

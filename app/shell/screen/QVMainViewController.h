@@ -61,9 +61,10 @@ class QVViewContainerBehavior;
 // presents, and hands the work behind each to a part that owns its state: opening photos
 // (QVMainScreenPhotoOpening), alerts (QVMainScreenAlerts), the share screen, settings menu and
 // hint (QVMainScreenPresentation), the prompts and badge (QVMainScreenPrompts), the message shown
-// when no photo opens (QVMainScreenNoPhotoMessage), and the round trip to the feature screens with
-// the state bar's undo, redo and compare and the pane's gestures (its base
-// QVMainViewControllerEditing, whose hooks this class answers from its own views and module).
+// when no photo opens (QVMainScreenNoPhotoMessage), the round trip to the feature screens with
+// the state bar's undo, redo and compare (QVMainScreenEditing) and the pane's gestures
+// (QVMainScreenPaneGestures). The last two are held by its base QVMainViewControllerEditing,
+// which declares the editing roles, and whose hooks this class answers from its views and module.
 //
 // Its injection module (a QVFeatureModule of the main model) is in the default injector whenever
 // the main screen is the screen in use: it leaves before a feature screen is made and comes back
