@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <atomic>
 #include <map>
 #include <set>
 #include <vector>
-#include <mutex>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 #include <tuple>
-#include <typeinfo>
 #include <utility>
 
-#include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVBundle.h"
 #include "MVKit/MVEnumRegistry.h"
 #include "MVKit/MVLogger.h"
@@ -24,6 +20,7 @@
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
+#include "app/icons/QVItemPictureSources.h"
 #include "app/features/artistic/QVPaintingStylizationModel.h"
 #include "app/features/brushes/models/QVBrushModel.h"
 #include "app/features/brushes/models/QVBrushWrapperModel.h"
@@ -32,14 +29,12 @@
 #include "app/features/compose/collage/QVCollageGridWrapModel.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/SVGReader.h"
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/runtime/Injector.h"
 
 namespace {
 namespace item_pictures {
@@ -60,76 +55,18 @@ const pf::Color kPaper = pf::Color::grey(0.92);
 const pf::Color kDarkPaper = pf::Color::grey(0.28);
 const pf::Color kFrameColour = pf::Color::rgba(0.96, 0.94, 0.89);
 
-std::shared_ptr<MVImageLoader> imageLoader() {
-    std::shared_ptr<MVImageLoader> loader;
-    if (auto injector = pf::Injector::defaultInjector()) loader = injector->get<MVImageLoader>();
-    return loader ? loader : MVImageLoader::sharedInstance();
-}
-
-// The middle square of an image, resized to `side` pixels.
+// The bundle images' kept squares, and a square of one at `side` pixels.
 cv::Mat squareOf(const cv::Mat& rgba, int side) {
-    if (rgba.empty() || side <= 0) return {};
-    const int edge = std::min(rgba.cols, rgba.rows);
-    const cv::Mat middle = rgba(cv::Rect((rgba.cols - edge) / 2, (rgba.rows - edge) / 2, edge, edge));
-    cv::Mat out;
-    cv::resize(middle, out, cv::Size(side, side), 0, 0, side < edge ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return out;
+    return QVItemPictureSources::squareOf(rgba, side);
 }
 
-// Bundle images a picture is drawn from (light leaks, frame masks, textures: up to 2048 pixels a
-// side) are read once and kept as their middle square at no more than this side, larger than any
-// picture: decoding one takes tens of milliseconds, shrinking the kept square a fraction of one.
-constexpr int kKeptSquareSide = 512;
-
-struct KeptSquares {
-    std::mutex mutex;
-    // By the loader's class and the name (the injector makes a fresh loader for each request, and
-    // loaders of one class read the same bundle); an empty square for a name the bundle lacks.
-    std::map<std::pair<std::string, std::string>, cv::Mat> squares;
-};
-
-KeptSquares& keptSquares() {
-    static KeptSquares kept;
-    return kept;
-}
-
-std::pair<std::string, std::string> squareKey(const MVImageLoader& loader, const std::string& name) {
-    return {typeid(loader).name(), name};
-}
-
-// The bundle image's middle square, at most kKeptSquareSide, read the first time it is asked for
-// (on any thread: the loader only reads files).
-cv::Mat keptBundleSquare(const std::shared_ptr<MVImageLoader>& loader, const std::string& name) {
-    auto& kept = keptSquares();
-    const auto key = squareKey(*loader, name);
-    {
-        std::lock_guard lock(kept.mutex);
-        if (auto found = kept.squares.find(key); found != kept.squares.end()) return found->second;
-    }
-    cv::Mat square;
-    if (!name.empty() && name.find('/') == std::string::npos && name.front() != '.') {
-        if (auto image = loader->imageNamed(name)) {
-            const cv::Mat upright = image->uprightMat();
-            const int edge = std::min(upright.cols, upright.rows);
-            const cv::Mat middle = upright(cv::Rect((upright.cols - edge) / 2, (upright.rows - edge) / 2, edge, edge));
-            cv::Mat reduced;
-            if (edge > kKeptSquareSide)
-                cv::resize(middle, reduced, cv::Size(kKeptSquareSide, kKeptSquareSide), 0, 0, cv::INTER_AREA);
-            else
-                reduced = middle.clone();
-            if (reduced.channels() == 1)
-                cv::cvtColor(reduced, square, cv::COLOR_GRAY2RGBA);
-            else
-                square = reduced;
-        }
-    }
-    std::lock_guard lock(kept.mutex);
-    return kept.squares.emplace(key, square).first->second;
+cv::Mat keptBundleSquare(const std::string& name) {
+    return QVItemPictureSources::shared().keptSquare(QVItemPictureSources::imageLoader(), name);
 }
 
 // A bundle image's middle square at `side` pixels, from its kept square.
 cv::Mat bundleSquare(const std::string& name, int side) {
-    return squareOf(keptBundleSquare(imageLoader(), name), side);
+    return QVItemPictureSources::shared().square(name, side);
 }
 
 constexpr const char* kSamplePhotoName = "DemoPhoto1.jpg";
@@ -396,7 +333,7 @@ std::shared_ptr<pf::Image> patternPicture(const Subject& subject, pf::Size size,
     } else {
         const bool repeated = subject.resource.ends_with("Repeated");
         const std::string base = repeated ? subject.resource.substr(0, subject.resource.size() - 8) : subject.resource;
-        const cv::Mat tile = keptBundleSquare(imageLoader(), "Pattern" + base + ".png");
+        const cv::Mat tile = keptBundleSquare("Pattern" + base + ".png");
         if (tile.empty()) return nullptr;
         if (repeated) {
             const cv::Mat half = squareOf(tile, (square.side + 1) / 2);
@@ -418,7 +355,7 @@ std::string frameMaskName(const std::string& bundle) {
 
 std::shared_ptr<pf::Image> framePicture(const Subject& subject, pf::Size size, double scale) {
     const Square square = squareFor(size, scale);
-    const cv::Mat mask = keptBundleSquare(imageLoader(), frameMaskName(subject.resource) + ".png");
+    const cv::Mat mask = keptBundleSquare(frameMaskName(subject.resource) + ".png");
     cv::Mat photo = samplePhoto(square.side);
     if (mask.empty() || photo.empty()) return nullptr;
     // White in the mask is the frame, black the photo.
@@ -746,9 +683,7 @@ std::shared_ptr<pf::Image> QVItemPictures::pictureForItem(const QVFeatureItem& i
 
 void QVItemPictures::clearCache() {
     item_pictures::cache().clear();
-    auto& kept = item_pictures::keptSquares();
-    std::lock_guard lock(kept.mutex);
-    kept.squares.clear();
+    QVItemPictureSources::shared().clear();
 }
 
 namespace {
@@ -787,29 +722,5 @@ void collectBundleImages(const QVFeatureItemPtr& item, std::set<std::string>& na
 void QVItemPictures::prepareBundleImagesOfFeature(const QVFeature& feature, std::function<void()> ready) {
     std::set<std::string> names;
     for (const auto& category : feature.categories()) collectBundleImages(category, names);
-    const auto loader = item_pictures::imageLoader();
-    {
-        auto& kept = item_pictures::keptSquares();
-        std::lock_guard lock(kept.mutex);
-        std::erase_if(names, [&](const std::string& name) { return kept.squares.contains(item_pictures::squareKey(*loader, name)); });
-    }
-    // Handed back in a later turn of the run loop, so that the window draws in between.
-    if (names.empty()) {
-        pf::DispatchQueue::main()->after(0, std::move(ready));
-        return;
-    }
-    // One block per image on the shared concurrent queue; the last one to finish hands back.
-    auto left = std::make_shared<std::atomic<std::size_t>>(names.size());
-    auto done = std::make_shared<std::function<void()>>(std::move(ready));
-    for (const auto& name : names) {
-        pf::DispatchQueue::global()->async([loader, name, left, done] {
-            try {
-                item_pictures::keptBundleSquare(loader, name);
-            } catch (const std::exception& e) {
-                // The picture drawn later reads it again and logs what it lacks.
-                MVLogError("Item picture: the image %s could not be read ahead: %s", name.c_str(), e.what());
-            }
-            if (left->fetch_sub(1) == 1) pf::DispatchQueue::main()->after(0, [done] { (*done)(); });
-        });
-    }
+    QVItemPictureSources::shared().readAhead(std::move(names), std::move(ready));
 }

@@ -1,46 +1,57 @@
 #include "app/shell/screen/QVMainViewController.h"
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/view/MVEAGLView.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
-#include "app/foundation/appearance/QVFonts.h"
+#include "app/feature/model/QVNavigationState.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
+#include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/localization/QVError.h"
-#include "app/foundation/localization/QVLocalizationTable.h"
-#include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/library/assets/QVAssetFront.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/items/QVFeaturePhotoItem.h"
+#include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
+#include "app/shell/screen/QVMainScreenAlerts.h"
+#include "app/shell/screen/QVMainScreenNoPhotoMessage.h"
+#include "app/shell/screen/QVMainScreenPhotoOpening.h"
+#include "app/shell/screen/QVMainScreenPresentation.h"
+#include "app/shell/screen/QVMainScreenPrompts.h"
 #include "app/storage/database/QVStorageManager.h"
 #include "app/storage/projects/QVActiveProject.h"
 #include "app/storage/projects/QVKeyProjects.h"
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
-#include "app/tutorials/state/QVUnseenTutorialsProvider.h"
-#include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "app/tutorials/QVToolTipsBehavior.h"
+#include "app/tutorials/state/QVUnseenTutorialsProvider.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/graphics/Font.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/views/Window.h"
-#include "platform/ui/widgets/Label.h"
 
 // The main screen's making: its injected services and module, its views and their places, its
-// appearance and its containers. Opening photos, alerts, the share screen and settings menu, and
-// the bars' delegates are in the QVMainViewController*.cpp files beside this one.
+// appearance and its containers, and the bars' delegates. Its parts do the work behind them:
+// opening photos (QVMainScreenPhotoOpening), alerts (QVMainScreenAlerts), the share screen and
+// settings menu (QVMainScreenPresentation), the prompts (QVMainScreenPrompts), the editing
+// round trip (QVMainScreenEditing) and the pane's gestures (QVMainScreenPaneGestures).
 
 namespace {
 
@@ -56,27 +67,27 @@ void QVMainViewController::usesConstraints(pf::View& view) {
         MVLogError("Main screen layout: %s", s.error().debugDescription().c_str());
 }
 
-// Texts of the default strings table; a missing entry is the key itself.
-std::string QVMainViewController::localizedText(const std::string& key) {
-    auto injector = pf::Injector::defaultInjector();
-    auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
-    if (!tables) tables = std::make_shared<QVLocalizationTables>();
-    auto table = tables->defaultTable();
-    return table ? (*table)[key] : key;
-}
-
 QVMainViewController::QVMainViewController() {
     if (auto injector = pf::Injector::defaultInjector()) {
         injector->injectDependencies(*this);
         // Deleting a session needs the saved sessions too; they come from the same module.
         savedProjects_ = injector->get<QVSavedProjects>();
     }
+    alerts_ = std::make_shared<QVMainScreenAlerts>(
+        *this, [this] { return needsIntroOverlay_; }, storage_, unsavedProjects_);
+    prompts_ = std::make_shared<QVMainScreenPrompts>(
+        *this, alerts_, QVMainScreenPrompts::Services{storage_, tutorialsProvider_, unseenTutorialsProvider_},
+        [this] { return model_ ? model_->featureCategory() : std::nullopt; }, [this] { return topBarView_; });
+    presentation_ =
+        std::make_shared<QVMainScreenPresentation>(static_cast<QVMainScreenPresentation::Host&>(*this), alerts_);
+    photoOpening_ = std::make_shared<QVMainScreenPhotoOpening>(
+        static_cast<QVMainScreenPhotoOpening::Host&>(*this), alerts_,
+        QVMainScreenPhotoOpening::Projects{activeProject_, keyProjects_, unsavedProjects_, savedProjects_});
 }
 
 QVMainViewController::~QVMainViewController() {
     QVEventBus::removeObserver(this, &QVAppLifecycleEvent::staticClass());
-    if (activeImageRequestOperation_) activeImageRequestOperation_->cancel();
-    cancelScreenSizedPreview();
+    photoOpening_->cancel();
     removeModulesFromInjector();
 }
 
@@ -338,48 +349,11 @@ void QVMainViewController::viewDidLayoutSubviews() {
 
 // The message stays in the part of the canvas that the features pane leaves free.
 void QVMainViewController::placeNoPhotoMessage() {
-    if (!noPhotoMessageLabel_ || !noPhotoMessageCenterX_ || !noPhotoMessageWidth_ || !mvView_) return;
-    const pf::Rect canvas = mvView_->bounds();
-    double freeMaxX = canvas.maxX();
-    if (mainMenu_ && mainMenu_->window() && !mainMenu_->isHidden()) {
-        const pf::Rect pane = mainMenu_->convertRectToView(mainMenu_->bounds(), mvView_.get());
-        const bool besideOnTheRight = pane.minX() > canvas.minX() && pane.minX() < canvas.maxX() &&
-                                      pane.minY() < canvas.maxY() && pane.maxY() > canvas.minY();
-        if (besideOnTheRight) freeMaxX = pane.minX();
-    }
-    const double centerX = (canvas.minX() + freeMaxX) / 2 - canvas.midX();
-    const double width = (freeMaxX - canvas.minX()) - canvas.size.width - 40;
-    bool changed = false;
-    if (noPhotoMessageCenterX_->constant() != centerX) {
-        static_cast<void>(noPhotoMessageCenterX_->setConstant(centerX));
-        changed = true;
-    }
-    if (noPhotoMessageWidth_->constant() != width) {
-        static_cast<void>(noPhotoMessageWidth_->setConstant(width));
-        changed = true;
-    }
-    if (changed) view()->setNeedsLayout();
+    if (noPhotoMessage_) noPhotoMessage_->place(mainMenu_.get(), *view());
 }
 
 void QVMainViewController::buildNoPhotoMessage() {
-    noPhotoMessageLabel_ = pf::Label::make(pf::Rect::zero());
-    noPhotoMessageLabel_->setText(localizedText("No photo could be opened"));
-    noPhotoMessageLabel_->setTextColor(pf::Color::white());
-    noPhotoMessageLabel_->setFont(pf::Font::withName(kQVSystemFontName, 15));
-    noPhotoMessageLabel_->setTextAlignment(pf::TextAlignment::Center);
-    noPhotoMessageLabel_->setNumberOfLines(0);
-    noPhotoMessageLabel_->setHidden(true);
-    qv_addSubview(noPhotoMessageLabel_, kProgressContainer);
-    usesConstraints(*noPhotoMessageLabel_);
-    noPhotoMessageCenterX_ = noPhotoMessageLabel_->centerXAnchor().constraintEqualTo(mvView_->centerXAnchor());
-    noPhotoMessageWidth_ = noPhotoMessageLabel_->widthAnchor().constraintEqualTo(mvView_->widthAnchor(), 1.0, -40);
-    if (pf::Status s = pf::LayoutConstraint::activate({
-            noPhotoMessageCenterX_,
-            noPhotoMessageLabel_->centerYAnchor().constraintEqualTo(mvView_->centerYAnchor()),
-            noPhotoMessageWidth_,
-        });
-        !s)
-        MVLogError("Main screen message layout: %s", s.error().debugDescription().c_str());
+    noPhotoMessage_ = std::make_unique<QVMainScreenNoPhotoMessage>(*qv_containerView(kProgressContainer), mvView_);
 }
 
 // --- Appearance and traits.
@@ -405,9 +379,7 @@ void QVMainViewController::viewDidAppear(bool animated) {
 }
 
 void QVMainViewController::presentIntroOverlay() {
-    auto overlay = QVMainIntroOverlayViewController::make();
-    overlay->setModalPresentationStyle(pf::ModalPresentationStyle::OverFullScreen);
-    presentViewController(overlay, true);
+    presentation_->presentIntroOverlay();
 }
 
 void QVMainViewController::selectFirstCategory() {
@@ -464,4 +436,322 @@ std::shared_ptr<QVProgressAnimationBehavior> QVMainViewController::transitionPro
 
 std::shared_ptr<pf::View> QVMainViewController::transitionVisibleToolbarContentView() const {
     return toolbarsViewController_ ? toolbarsViewController_->visibleToolbarContentView() : nullptr;
+}
+
+// --- Alerts.
+
+void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
+    alerts_->showUnsavedSessionsMessageIfNeeded();
+}
+
+void QVMainViewController::showStorageNoticeIfNeeded() {
+    alerts_->showStorageNoticeIfNeeded();
+}
+
+void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion) {
+    alerts_->showUnsavedSessionsIntroMessageWithCompletion(std::move(completion));
+}
+
+void QVMainViewController::showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion) {
+    alerts_->showUnsavedSessionsReminderMessageWithCompletion(std::move(completion));
+}
+
+void QVMainViewController::reportUnopenedFeature(const std::string& cause) {
+    alerts_->reportUnopenedFeature(cause);
+}
+
+void QVMainViewController::reportEditsKeptInMemoryOnly(const std::string& cause) {
+    alerts_->reportEditsKeptInMemoryOnly(cause);
+}
+
+// --- Prompts.
+
+void QVMainViewController::setAsksPushQuestion(bool asks) {
+    QVMainScreenPrompts::setAsksPushQuestion(asks);
+}
+
+bool QVMainViewController::asksPushQuestion() {
+    return QVMainScreenPrompts::asksPushQuestion();
+}
+
+pf::UserNotificationSettings QVMainViewController::pushNotificationSettings() {
+    return QVMainScreenPrompts::pushNotificationSettings();
+}
+
+void QVMainViewController::observeLifecycleEventsForPrompts() {
+    auto self = std::static_pointer_cast<QVMainViewController>(shared_from_this());
+    QVEventBus::instance()->observeClass(&QVAppLifecycleEvent::staticClass(), self, "handleLifecycleEvent:",
+                                         &QVMainViewController::handleLifecycleEvent);
+}
+
+void QVMainViewController::handleLifecycleEvent(const std::shared_ptr<QVAppLifecycleEvent>& event) {
+    if (event) prompts_->handleLifecycleEvent(*event);
+}
+
+void QVMainViewController::requestPushNotificationPermission() { prompts_->requestPushNotificationPermission(); }
+std::shared_ptr<QVAlertViewController> QVMainViewController::pushNotificationsAlertVC() {
+    return prompts_->pushNotificationsAlertVC();
+}
+void QVMainViewController::registerPushNotificationIfAllowed() { prompts_->registerPushNotificationIfAllowed(); }
+void QVMainViewController::setupPushNotifications() { prompts_->setupPushNotifications(); }
+void QVMainViewController::checkPhotosAuthorization() { prompts_->checkPhotosAuthorization(); }
+void QVMainViewController::showPhotosAuthorizationError() { prompts_->showPhotosAuthorizationError(); }
+void QVMainViewController::showPhotosRestrictedError() { prompts_->showPhotosRestrictedError(); }
+void QVMainViewController::observeUnseenTutorialsCount() { prompts_->observeUnseenTutorialsCount(); }
+void QVMainViewController::updateUnseenTutorials() { prompts_->updateUnseenTutorials(); }
+
+// --- Presentation.
+
+void QVMainViewController::toggleQuarvelExport() { presentation_->toggleQuarvelExport(); }
+void QVMainViewController::buildExportViewController() { presentation_->buildExportViewController(); }
+void QVMainViewController::showExportViewController() { presentation_->showExportViewController(); }
+void QVMainViewController::closeExportViewController() { presentation_->closeExportViewController(); }
+void QVMainViewController::openQuarvelMenu() { presentation_->openQuarvelMenu(); }
+
+void QVMainViewController::exportViewControllerDidClose(QVExportViewController& controller) {
+    presentation_->exportViewControllerDidClose(controller);
+}
+
+void QVMainViewController::closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller,
+                                                             bool animated) {
+    presentation_->closeMenuAndPresentViewController(controller, animated);
+}
+
+void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& controller) {
+    presentation_->menuViewControllerDidClose(controller);
+}
+
+void QVMainViewController::menuViewControllerWasDismissed(QVMenuTopViewController& controller) {
+    presentation_->menuViewControllerWasDismissed(controller);
+}
+
+std::shared_ptr<pf::ViewController> QVMainViewController::presentationScreen() {
+    return self<pf::ViewController>();
+}
+
+std::shared_ptr<QVExportViewControllerDelegate> QVMainViewController::presentationShareDelegate() {
+    return self<QVExportViewControllerDelegate>();
+}
+
+std::shared_ptr<QVMenuTopViewControllerDelegate> QVMainViewController::presentationMenuDelegate() {
+    return self<QVMenuTopViewControllerDelegate>();
+}
+
+std::shared_ptr<pf::Object> QVMainViewController::presentationAssetToShare() const {
+    return session() ? activeAsset() : nullptr;
+}
+
+void QVMainViewController::presentationAddShareScreen(const std::shared_ptr<QVExportViewController>& share) {
+    qv_addChildViewController(share, kTopBarContainer);
+}
+
+// --- Photo opening.
+
+void QVMainViewController::loadInitialPhoto() { photoOpening_->loadInitialPhoto(); }
+void QVMainViewController::loadRandomDemoPhoto() { photoOpening_->loadRandomDemoPhoto(); }
+std::vector<std::string> QVMainViewController::demoPhotos() { return QVMainScreenPhotoOpening::demoPhotos(); }
+
+void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure) {
+    photoOpening_->loadAsset(asset, showAlertOnFailure);
+}
+
+bool QVMainViewController::startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset) {
+    return photoOpening_->startScreenSizedPreview(asset);
+}
+
+void QVMainViewController::startFullSizeLoadAfterPreview() { photoOpening_->startFullSizeLoadAfterPreview(); }
+
+void QVMainViewController::showScreenSizedPreview(const std::shared_ptr<pf::Object>& asset,
+                                                  const std::shared_ptr<pf::Image>& image) {
+    photoOpening_->showScreenSizedPreview(asset, image);
+}
+
+void QVMainViewController::cancelScreenSizedPreview() { photoOpening_->cancelScreenSizedPreview(); }
+void QVMainViewController::showLoadFailedError() { photoOpening_->showLoadFailedError(); }
+std::string QVMainViewController::loadFailureMessage() const { return photoOpening_->loadFailureMessage(); }
+
+void QVMainViewController::setDisableMainScreenInteraction(bool disable) {
+    photoOpening_->setDisableMainScreenInteraction(disable);
+}
+
+void QVMainViewController::showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront) {
+    photoOpening_->showSessionActionSheetIfNeeded(assetFront);
+}
+
+pf::AlertControllerStyle QVMainViewController::preferredStyle() const { return photoOpening_->preferredStyle(); }
+
+void QVMainViewController::deleteProject(const std::shared_ptr<QVProject>& project) {
+    photoOpening_->deleteProject(project);
+}
+
+void QVMainViewController::unlinkProject(const std::shared_ptr<QVProject>& project) {
+    photoOpening_->unlinkProject(project);
+}
+
+std::optional<QVCategory> QVMainViewController::openingFeatureCategory() const {
+    return model_ ? model_->featureCategory() : std::nullopt;
+}
+
+void QVMainViewController::showNoPhotoMessage(bool shown) {
+    if (noPhotoMessage_) noPhotoMessage_->setShown(shown);
+}
+
+std::shared_ptr<pf::Label> QVMainViewController::noPhotoMessageLabel() const {
+    return noPhotoMessage_ ? noPhotoMessage_->label() : nullptr;
+}
+
+// --- The canvas showing the open session.
+
+void QVMainViewController::updateMVViewWithMainScreenTexture() {
+    if (!session() || !mvView_) return;
+    // The first feature screen over the photo then finds its output's storage and its drawing
+    // surface made. A feature screen that is up holds them itself and hands them back when it
+    // goes: its dismissal reserves the output's storage afterwards.
+    if (!featureViewController()) {
+        reserveFeatureScreenStorage();
+        if (auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>(); queue && mvView_->eaglView())
+            MVEAGLView::reserveRenderTarget(mvView_->eaglView()->drawableSize(), *queue);
+    }
+    if (mvView_->viewForContentCoordinates()) {
+        mvView_->replaceContentWith(session()->mainScreenTexture());
+        mvView_->setNeedsDisplayContent();
+        // A canvas set up with a preview has the screen's gestures only once a photo is open.
+        if (canvasGesturesInstalled_) return;
+    } else {
+        mvView_->setupWithContext(MVGLContext::currentContext(), session()->mainScreenTexture());
+    }
+    if (!canvasGesturesInstalled_) {
+        canvasGesturesInstalled_ = true;
+        addSingleTapGestureRecognizer();
+        addMenuScreenEdgeMenuGestureRecognizer();
+        updateMenuGestureRecognizers(view()->traitCollection());
+    }
+    // Setting up the canvas makes its own recognizers anew: the pane's keep their precedence.
+    updateCanvasGestureDependencies();
+}
+
+void QVMainViewController::selectAndScrollToCurrentPhoto(bool scroll) {
+    const auto& activeAsset = photoOpening_->activeAsset();
+    if (!activeAsset) return;
+    auto photos = std::dynamic_pointer_cast<QVFeatureItemCollection>(model_->itemForKeyPath(kPhotosKey));
+    if (!photos) return;
+    auto front = QVAssetFront::frontWithSourceAsset(activeAsset, keyProjects_, savedProjects_);
+    if (auto item = photos->selectableItemWithValue(pf::Value(front)))
+        toolbarsViewController_->selectItem(item, scroll, false);
+}
+
+// --- The bars: the top bar's buttons, and the toolbars' photos, feature tiles and categories.
+
+namespace {
+
+// The photos category the photo drawer is built for: the class itself, as the drawer finds it.
+bool isMainScreenPhotosCategory(const QVFeatureItemCollectionPtr& category) {
+    return category && &category->objectClass() == &QVFeaturePhotosCategory::staticClass();
+}
+
+QVFeatureItemCollectionPtr mainScreenPhotosCategory(const QVFeature& model) {
+    for (const auto& category : model.categories())
+        if (isMainScreenPhotosCategory(category)) return category;
+    return nullptr;
+}
+}  // namespace
+
+// --- The top bar.
+
+void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton buttonPressed) {
+    switch (buttonPressed) {
+        case QVMainTopBarButtonProduct:
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Quarvel"));
+            // While the share screen is open the button only closes it.
+            if (presentation_->isShareScreenOpen()) {
+                closeExportViewController();
+                break;
+            }
+            openQuarvelMenu();
+            break;
+        case QVMainTopBarButtonCamera:
+            closeExportViewController();
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Camera"));
+            if (photoDrawerBehavior_) {
+                // The camera is a section of the drawer, which shows with the photos category.
+                if (photoDrawerBehavior_->isHidden())
+                    if (auto photos = mainScreenPhotosCategory(*model_))
+                        toolbarsViewController_->selectItem(photos, false, true);
+                photoDrawerBehavior_->openCamera();
+            }
+            break;
+        case QVMainTopBarButtonShare:
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Share"));
+            toggleQuarvelExport();
+            break;
+        case QVMainTopBarButtonMenu:
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Menu"));
+            if (presentation_->isShareScreenOpen())
+                closeExportViewController();
+            else
+                mainMenu_->toggleStateWithCompletion();
+            break;
+        default:
+            closeExportViewController();
+            break;
+    }
+}
+
+// --- The toolbars.
+
+void QVMainViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewController& toolbars,
+                                                              const QVFeatureItemPtr& item) {
+    if (!item) return;
+    if (auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item)) {
+        if (!photo->assetFront()) return;
+        loadAsset(photo->assetFront(), true);
+        showUnsavedSessionsMessageIfNeeded();
+        return;
+    }
+    openFeatureOfTile(toolbars, *item);
+}
+
+void QVMainViewController::openFeatureOfTile(QVToolbarsViewController& toolbars, const QVFeatureItem& item) {
+    // A feature tile is a shortcut to the features pane's row of the same feature: its key is the
+    // feature's short name ("Crop", "Adjust"). It does not stay selected: the tile is a button,
+    // and the main screen shows it unselected when the feature screen closes.
+    const auto type = QVFeatureType::enumFromJSONValue(pf::Value("QVFeatureType" + item.key()));
+    if (auto category = toolbars.categoryBar() ? toolbars.categoryBar()->selectedCategory() : nullptr) {
+        std::weak_ptr<QVToolbarsViewController> weakToolbars = toolbarsViewController_;
+        // The toolbar is still inside its selection when it tells of it: the tile is cleared once
+        // that has ended.
+        pf::DispatchQueue::main()->async([weakToolbars, category] {
+            if (auto strong = weakToolbars.lock()) strong->deselectSelectedSubitemInItemCollection(category, false);
+        });
+    }
+    if (!type) {
+        MVLogError("The main screen's tile %s names no feature", item.key().c_str());
+        return;
+    }
+    if (session()) presentFeature(*type);
+}
+
+void QVMainViewController::toolbarViewControllerWillDeselectCategory(QVToolbarsViewController&,
+                                                                    const QVFeatureItemCollectionPtr& category) {
+    if (photoDrawerBehavior_ && isMainScreenPhotosCategory(category)) photoDrawerBehavior_->hidePhotoDrawer();
+}
+
+void QVMainViewController::toolbarViewControllerDidSelectCategory(QVToolbarsViewController&,
+                                                                 const QVFeatureItemCollectionPtr& category) {
+    if (!photoDrawerBehavior_) return;
+    if (isMainScreenPhotosCategory(category))
+        photoDrawerBehavior_->showPhotoDrawer();
+    else
+        photoDrawerBehavior_->hidePhotoDrawer();
+}
+
+void QVMainViewController::toolbarViewControllerDidLongPressItem(QVToolbarsViewController&,
+                                                                 const QVFeatureItemPtr& item) {
+    if (auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item))
+        showSessionActionSheetIfNeeded(photo->assetFront());
+}
+
+void QVMainViewController::toolbarViewControllerDidChangeItemCollectionContent(QVToolbarsViewController&,
+                                                                               const QVFeatureItemCollectionPtr&) {
+    selectAndScrollToCurrentPhoto(false);
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +16,9 @@
 #include "app/tutorials/catalog/QVTutorialsProvider.h"
 #include "app/tutorials/screens/QVTutorialHostController.h"
 #include "app/tutorials/screens/QVTutorialModeBehavior.h"
-#include "platform/runtime/Observation.h"
 #include "app/shell/pane/QVMainMenuView.h"
+#include "app/shell/screen/QVMainScreenPhotoOpening.h"
+#include "app/shell/screen/QVMainScreenPresentation.h"
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
@@ -41,6 +40,9 @@ class QVToolTipsBehavior;
 class QVImageRequestOperation;
 class QVKeyProjects;
 class QVMainProgressOverlay;
+class QVMainScreenAlerts;
+class QVMainScreenNoPhotoMessage;
+class QVMainScreenPrompts;
 class QVPhotoDrawerBehavior;
 class QVProject;
 class QVSavedProjects;
@@ -55,21 +57,21 @@ class QVViewContainerBehavior;
 // feature screen from the feature model "QVMainFeature" in eleven stacked containers. It opens
 // the remembered project or a random demo photo as an editing session when its view loads, loads
 // every photo picked in the strip, and hands the open session to a feature screen when a feature
-// is pressed in the pane. The round trip to the feature screens, the state bar's undo, redo and
-// compare, and the canvas and pane gestures are its editing part (QVMainViewControllerEditing);
-// this class answers that part's hooks from its own views and module.
+// is pressed in the pane. It keeps the delegate roles of its bars, pane, canvas and the screens it
+// presents, and hands the work behind each to a part that owns its state: opening photos
+// (QVMainScreenPhotoOpening), alerts (QVMainScreenAlerts), the share screen, settings menu and
+// hint (QVMainScreenPresentation), the prompts and badge (QVMainScreenPrompts), the message shown
+// when no photo opens (QVMainScreenNoPhotoMessage), the round trip to the feature screens with
+// the state bar's undo, redo and compare (QVMainScreenEditing) and the pane's gestures
+// (QVMainScreenPaneGestures). The last two are held by its base QVMainViewControllerEditing,
+// which declares the editing roles, and whose hooks this class answers from its views and module.
 //
 // Its injection module (a QVFeatureModule of the main model) is in the default injector whenever
 // the main screen is the screen in use: it leaves before a feature screen is made and comes back
 // on every way out of it, including a presentation that could not run.
 //
-// The top bar's share button toggles the share screen, which lies over the canvas and bars in the
-// top bar's container while the features pane is closed; closing it brings the pane back as it
-// was. The product button opens the settings menu (QVMenuTopViewController): the features pane
-// closes and saves its state first, the menu is presented over everything, and when its exit
-// button is used the menu is dismissed and the pane returns to its saved state. While the share
-// screen is open, the product button only closes it; however the menu goes away (its exit, or a
-// tutorial opened from it), the pane returns as it was.
+// The top bar's share button toggles the share screen; the product button opens the settings
+// menu, or only closes the share screen while that is open.
 //
 // Tutorials: the screen hosts tutorial mode (its tutorial bar shows the tutorial button while a
 // tutorial is active) and fetches the tutorials catalog at launch and on every return to the
@@ -84,7 +86,9 @@ class QVMainViewController : public QVViewController,
                              public QVMainViewControllerEditing,
                              public QVExportViewControllerDelegate,
                              public QVMenuTopViewControllerDelegate,
-                             public QVTutorialHostController {
+                             public QVTutorialHostController,
+                             private QVMainScreenPresentation::Host,
+                             private QVMainScreenPhotoOpening::Host {
     PF_CLASS(QVMainViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -99,7 +103,7 @@ public:
     static constexpr double kCompactMenuWidth = 140;
     // The strip's collection in the main model.
     static constexpr const char* kPhotosKey = "Photos";
-    static constexpr const char* kDemoPhotoPrefix = "DemoPhoto";
+    static constexpr const char* kDemoPhotoPrefix = QVMainScreenPhotoOpening::kDemoPhotoPrefix;
 
     // Injects its services from the default injector.
     QVMainViewController();
@@ -110,19 +114,22 @@ public:
     // State.
     bool needsIntroOverlay() const { return needsIntroOverlay_; }
     void setNeedsIntroOverlay(bool needs) { needsIntroOverlay_ = needs; }
-    // The one-time hint at the product button, presented over everything (each appearance runs
-    // it while needsIntroOverlay is set, clearing the flag first).
+    // The one-time hint at the product button, presented over everything by the screen's
+    // presentation (QVMainScreenPresentation; each appearance runs it while needsIntroOverlay is
+    // set, clearing the flag first).
     void presentIntroOverlay();
     const std::shared_ptr<QVFeature>& model() const { return model_; }
-    const std::shared_ptr<pf::Object>& activeAsset() const { return activeAsset_; }
+    // The photo being opened or shown, and the opening's state, kept by the screen's photo
+    // opening (QVMainScreenPhotoOpening).
+    const std::shared_ptr<pf::Object>& activeAsset() const { return photoOpening_->activeAsset(); }
     // The asset of the most recent load that failed (cancelled loads aside) and why; none before
     // one does.
-    const std::shared_ptr<pf::Object>& lastFailedAsset() const { return lastFailedAsset_; }
-    const std::optional<pf::Error>& lastLoadError() const { return lastLoadError_; }
+    const std::shared_ptr<pf::Object>& lastFailedAsset() const { return photoOpening_->lastFailedAsset(); }
+    const std::optional<pf::Error>& lastLoadError() const { return photoOpening_->lastLoadError(); }
     const std::shared_ptr<QVImageRequestOperation>& activeImageRequestOperation() const {
-        return activeImageRequestOperation_;
+        return photoOpening_->activeImageRequestOperation();
     }
-    bool disableMainScreenInteraction() const { return disableMainScreenInteraction_; }
+    bool disableMainScreenInteraction() const { return photoOpening_->disableMainScreenInteraction(); }
     void setDisableMainScreenInteraction(bool disable);
     const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
     bool areModulesInInjector() const { return modulesInInjector_; }
@@ -148,44 +155,36 @@ public:
     const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
     const std::shared_ptr<QVMainProgressOverlay>& progressOverlay() const { return progressOverlay_; }
     // Shown over the dimmed canvas when no photo could be opened at all.
-    const std::shared_ptr<pf::Label>& noPhotoMessageLabel() const { return noPhotoMessageLabel_; }
+    std::shared_ptr<pf::Label> noPhotoMessageLabel() const;
 
     // Injection.
     void addModulesToInjector() override;
     void removeModulesFromInjector() override;
 
-    // The workflow. A launch opens the remembered project, else a demo photo; a load that fails
-    // with nothing on the canvas brings back what a launch opens.
+    // The workflow, run by the screen's photo opening.
     void loadInitialPhoto();
     void loadRandomDemoPhoto();
     // The demo photo file names at the top level of the main bundle, in listing order.
     static std::vector<std::string> demoPhotos();
     // A QVAsset, a QVProject or a QVAssetFront (its representative asset is loaded).
     void loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure);
-    // Into an empty canvas, a reduced decode of the photo at the canvas's pixel size comes first
-    // (a JPEG's scaled DCT decode costs a small part of the full one) and shows until the session
-    // replaces it with the full-size photo; the load that ends or is replaced cancels it. The
-    // full-size load starts once the reduced photo is on the canvas (or its decode failed).
-    // False when no reduced decode was started (not a file's photo, or no canvas size).
     bool startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset);
-    // Starts the full-size load that waited for the reduced decode, if one waits.
     void startFullSizeLoadAfterPreview();
     void showScreenSizedPreview(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<pf::Image>& image);
     void cancelScreenSizedPreview();
     void showLoadFailedError();
-    // What the load failure alert says: which photo failed and why, in the user's terms ("“a.jpg”
-    // is not a photo Quarvel can read."), never a passing trouble when the file itself is at fault.
     std::string loadFailureMessage() const;
     // Shows the session's main screen texture; the first photo shown also installs the canvas's
     // tap and the pane's edge drag.
     void updateMVViewWithMainScreenTexture() override;
     void selectAndScrollToCurrentPhoto(bool scroll);
+    // The messages of the screen's alerts (QVMainScreenAlerts), which wait their turn behind
+    // whatever screen is up.
     void showUnsavedSessionsMessageIfNeeded();
-    // Tells the user once that the store was set aside at launch, or, in every run that cannot
-    // keep its changes, why.
     void showStorageNoticeIfNeeded();
     void showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion);
     void showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion);
+    const std::shared_ptr<QVMainScreenAlerts>& alerts() const { return alerts_; }
     void showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront);
     pf::AlertControllerStyle preferredStyle() const;
     void deleteProject(const std::shared_ptr<QVProject>& project);
@@ -194,9 +193,8 @@ public:
     // The features pane's accessor hides the pane delegate's method of the same name otherwise.
     using QVMainViewControllerEditing::mainMenu;
 
-    // The permission prompts of every appearance. The push question is asked until it has been
-    // answered once, and only where the process asks it (an interactive run: the screenshot mode
-    // and runs without a person at them show the bare main screen and store no answer).
+    // The permission prompts of every appearance and the unseen tutorials' badge, asked and
+    // counted by the screen's prompts (QVMainScreenPrompts).
     static void setAsksPushQuestion(bool asks);
     static bool asksPushQuestion();
     void requestPushNotificationPermission();
@@ -209,9 +207,6 @@ public:
     void showPhotosRestrictedError();
     void handleLifecycleEvent(const std::shared_ptr<QVAppLifecycleEvent>& event);
 
-    // The unseen tutorials: the count is followed from the view's load (changes only) onto the
-    // product button's badge, posting "Backstage.BadgeCount"; the catalog is fetched for it at
-    // launch and on every return to the foreground.
     void observeUnseenTutorialsCount();
     void updateUnseenTutorials();
 
@@ -235,19 +230,17 @@ public:
     // QVMainTopBarViewDelegate.
     void mainTopBarView(QVMainTopBarView& view, QVMainTopBarButton buttonPressed) override;
 
-    // The share screen: the share button opens it over the open photo (nothing happens without
-    // one) or closes the open one; closing removes it once its animation has ended, and the
-    // features pane returns to the state it had.
-    const std::shared_ptr<QVExportViewController>& exportViewController() const { return exportViewController_; }
+    // The share screen and the settings menu, presented by the screen's presentation
+    // (QVMainScreenPresentation).
+    const std::shared_ptr<QVExportViewController>& exportViewController() const {
+        return presentation_->exportViewController();
+    }
     void toggleQuarvelExport();
     void buildExportViewController();
     void showExportViewController();
     void closeExportViewController();
     void exportViewControllerDidClose(QVExportViewController& controller) override;
 
-    // The settings menu: made and presented once the features pane has closed and saved its
-    // state. A press while the application ignores interaction events is dropped, and the
-    // application ignores them from the press until the menu is up.
     void openQuarvelMenu();
     void closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller, bool animated);
     // QVMenuTopViewControllerDelegate: dismisses the menu; the pane returns to its saved state.
@@ -295,13 +288,8 @@ private:
         return std::dynamic_pointer_cast<T>(shared_from_this());
     }
 
-    // Shared by the screen's parts: a text of the default strings table (a missing entry is the
-    // key itself), a view placed by constraints, and a message with one "Got it" button that runs
-    // `completion`.
-    static std::string localizedText(const std::string& key);
+    // A view placed by constraints.
     static void usesConstraints(pf::View& view);
-    static std::shared_ptr<QVAlertViewController> gotItAlert(std::string key, std::string message,
-                                                             std::function<void()> completion);
 
     void loadModel();
     void buildViews();
@@ -319,51 +307,32 @@ private:
     void createProgressAnimationBehavior();
     void selectFirstCategory();
     void showNoPhotoMessage(bool shown);
-    void loadDemoPhotoNamed(const std::string& name);
-    void finishLoad(const std::shared_ptr<pf::Object>& asset,
-                    const std::shared_ptr<std::weak_ptr<QVImageRequestOperation>>& operation);
-    void loadSucceeded(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<QVSession>& session);
-    void loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error, bool showAlertOnFailure);
-    // Alerts wait their turn: one is shown once the main screen is on screen with nothing over it
-    // (no intro in its place, no prompt, menu or feature screen above it, no transition running),
-    // in the order they were raised; until then it waits, never dropped.
-    void presentAlert(const std::shared_ptr<pf::ViewController>& alert);
-    void presentWaitingAlerts();
-    bool canPresentAlertNow();
     void observeLifecycleEventsForPrompts();
-    void setTopBarButtonsEnabled(bool enabled);
+
+    // QVMainScreenPresentation::Host.
+    std::shared_ptr<pf::ViewController> presentationScreen() override;
+    std::shared_ptr<QVExportViewControllerDelegate> presentationShareDelegate() override;
+    std::shared_ptr<QVMenuTopViewControllerDelegate> presentationMenuDelegate() override;
+    std::shared_ptr<QVMainTopBarView> presentationTopBar() const override { return topBarView_; }
+    std::shared_ptr<QVMainMenuView> presentationPane() const override { return mainMenu_; }
+    std::shared_ptr<pf::Object> presentationAssetToShare() const override;
+    void presentationAddShareScreen(const std::shared_ptr<QVExportViewController>& share) override;
+
+    // QVMainScreenPhotoOpening::Host.
+    void openingSetSession(std::shared_ptr<QVSession> session) override { setSession(std::move(session)); }
+    std::shared_ptr<QVSession> openingSession() const override { return session(); }
+    std::shared_ptr<MVView> openingCanvas() const override { return mvView_; }
+    std::shared_ptr<QVMainProgressOverlay> openingProgressOverlay() const override { return progressOverlay_; }
+    std::shared_ptr<QVMainTopBarView> openingTopBar() const override { return topBarView_; }
+    void openingShowSession() override { updateMVViewWithMainScreenTexture(); }
+    void openingSelectCurrentPhoto(bool scroll) override { selectAndScrollToCurrentPhoto(scroll); }
+    void openingShowNoPhotoMessage(bool shown) override { showNoPhotoMessage(shown); }
+    std::optional<QVCategory> openingFeatureCategory() const override;
 
     bool needsIntroOverlay_ = false;
-    std::shared_ptr<QVExportViewController> exportViewController_;
-    // The share screen is running its close animation: a second request waits for that one.
-    bool exportViewControllerClosing_ = false;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool modulesInInjector_ = false;
-    bool storageNoticeShown_ = false;
     std::shared_ptr<QVFeature> model_;
-    std::shared_ptr<pf::Object> activeAsset_;
-    std::shared_ptr<QVImageRequestOperation> activeImageRequestOperation_;
-    // The screen-sized decode of the photo being loaded into an empty canvas, shown until the
-    // full-size photo's session opens.
-    std::shared_ptr<QVImageRequestOperation> previewImageRequestOperation_;
-    // The full-size load while its screen-sized decode goes first: it starts once that decode is
-    // shown or has failed, so that the two do not share the processor until the photo shows.
-    std::shared_ptr<QVImageRequestOperation> fullSizeLoadAfterPreview_;
-    bool disableMainScreenInteraction_ = false;
-    // The demo photo being loaded, and those that failed in this run: a demo photo that fails is
-    // not tried again, so a broken or missing set of demo photos ends in the empty screen.
-    std::optional<std::string> loadingDemoPhoto_;
-    std::set<std::string> failedDemoPhotos_;
-    // The remembered project is being loaded; it failed in this run (and is not tried again).
-    bool loadingRememberedProject_ = false;
-    bool rememberedProjectFailed_ = false;
-    std::shared_ptr<pf::Object> lastFailedAsset_;
-    // The message's place across the canvas, moved beside the features pane when the pane covers
-    // the canvas's far side.
-    std::shared_ptr<pf::LayoutConstraint> noPhotoMessageCenterX_, noPhotoMessageWidth_;
-    std::optional<pf::Error> lastLoadError_;
-    std::deque<std::shared_ptr<pf::ViewController>> waitingAlerts_;
-    bool waitingAlertCheckScheduled_ = false;
 
     std::shared_ptr<QVStorageManager> storage_;
     std::shared_ptr<QVActiveProject> activeProject_;
@@ -380,13 +349,17 @@ private:
     std::shared_ptr<QVTutorialModeBehavior> tutorialModeBehavior_;
     std::shared_ptr<QVTutorialsProvider> tutorialsProvider_;
     std::shared_ptr<QVUnseenTutorialsProvider> unseenTutorialsProvider_;
-    pf::Observation unseenTutorialsObservation_;
-    std::shared_ptr<QVResourcesFetchReceipt> unseenTutorialsFetchReceipt_;
     std::shared_ptr<QVMainMenuView> mainMenu_;
     std::shared_ptr<QVToolTipsBehavior> toolTipsBehavior_;
     std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
     std::shared_ptr<QVMainProgressOverlay> progressOverlay_;
-    std::shared_ptr<pf::Label> noPhotoMessageLabel_;
+    std::unique_ptr<QVMainScreenNoPhotoMessage> noPhotoMessage_;
     // The canvas's tap and the pane's edge drag are installed with the first photo shown.
     bool canvasGesturesInstalled_ = false;
+
+    // The screen's parts, made with it.
+    std::shared_ptr<QVMainScreenAlerts> alerts_;
+    std::shared_ptr<QVMainScreenPrompts> prompts_;
+    std::shared_ptr<QVMainScreenPresentation> presentation_;
+    std::shared_ptr<QVMainScreenPhotoOpening> photoOpening_;
 };

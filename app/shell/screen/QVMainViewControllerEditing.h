@@ -1,17 +1,19 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "MVEngine/view/MVView.h"
 #include "app/feature/model/QVFeatureType.h"
 #include "app/feature/screen/QVFeatureViewController.h"
+#include "app/foundation/events/QVGestureEvent.h"
 #include "app/shell/pane/QVMainMenuView.h"
-#include "app/storage/projects/QVSession.h"
+#include "app/shell/screen/QVMainScreenEditing.h"
+#include "app/shell/screen/QVMainScreenPaneGestures.h"
 #include "app/shell/transitions/QVMainViewControllerTransition.h"
 #include "app/toolbars/bars/QVStateBarView.h"
-#include "platform/runtime/Observation.h"
 
 namespace pf {
 class Class;
@@ -24,20 +26,12 @@ class MVTexture;
 class QVPhotoDrawerBehavior;
 class QVSession;
 
-// The main screen's editing surface and its round trip to the feature screens: a feature pressed
-// in the features pane becomes a feature screen over the open session, started from the canvas's
-// zoom and offset; an accepted result becomes one undoable edit of the session, described by the
-// feature's title; a rejected one leaves nothing. Between features the state bar offers undo,
-// redo and compare, which shows the original photo while held. The main screen derives from it
-// and answers the hooks from its own parts.
-//
-// The main screen's injection module is out of the injector exactly while a feature screen is up
-// or being presented: it leaves before the feature screen exists and comes back when the screen
-// accepts or rejects, and also when the presentation did not complete. A result that the disk does
-// not take because the data folder takes no writes (full, read-only) or the photo's folder has
-// gone is kept in memory for the run, and the user is told once that this run's edits will not be
-// kept; any other result that cannot be kept is reported to the user and the feature screen stays
-// open with its result, so that nothing is lost silently.
+// The main screen's editing roles: the delegate of its features pane, of the feature screens it
+// presents, of its state bar and of its canvas's drawing and navigation. It holds no state of its
+// own but its two parts, and hands each message to the part that does the work: the editing
+// (QVMainScreenEditing: the session, the feature screen round trip, undo, redo and compare) and
+// the pane's gestures (QVMainScreenPaneGestures). The main screen (and the tests' stand-in for it)
+// derives from it and answers the hooks from its own views and module.
 //
 // Main thread only.
 class QVMainViewControllerEditing : public QVMainViewControllerTransition,
@@ -45,134 +39,137 @@ class QVMainViewControllerEditing : public QVMainViewControllerTransition,
                                     public QVFeatureViewControllerDelegate,
                                     public QVStateBarViewDelegate,
                                     public MVViewDrawDelegate,
-                                    public MVViewNavigationDelegate {
+                                    public MVViewNavigationDelegate,
+                                    protected QVMainScreenEditing::Host {
 public:
-    // Presenting: only with an open session; otherwise (a photo loading, a failed load) nothing
-    // happens. A press while a presentation runs is dropped before anything changes.
-    void mainMenu(QVMainMenuView& menu, QVFeatureType featurePressed) override;
-    void presentFeature(QVFeatureType featureType);
-    // The same for a feature screen class of its own (one the features pane does not list): made
-    // with the session and the canvas's navigation state, presented, its result taken back.
-    void presentFeatureOfClass(const pf::Class& featureViewControllerClass);
-    // The feature screen up now, from its creation until it is dismissed.
-    const std::shared_ptr<QVFeatureViewController>& featureViewController() const { return featureViewController_; }
+    // QVMainMenuViewDelegate: a feature pressed in the pane opens its feature screen.
+    void mainMenu(QVMainMenuView&, QVFeatureType featurePressed) override { editing_->featurePressed(featurePressed); }
+    void presentFeature(QVFeatureType featureType) { editing_->presentFeature(featureType); }
+    void presentFeatureOfClass(const pf::Class& featureViewControllerClass) {
+        editing_->presentFeatureOfClass(featureViewControllerClass);
+    }
+    const std::shared_ptr<QVFeatureViewController>& featureViewController() const {
+        return editing_->featureViewController();
+    }
 
     // QVFeatureViewControllerDelegate.
     void featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
-                                              const std::shared_ptr<MVTexture>& editedTexture, bool changed) override;
-    void featureViewControllerRejectedChanges(QVFeatureViewController& controller) override;
-    // Whether an accepted result's files are being made, before its push.
-    bool isKeepingAcceptedEdit() const { return keepingAcceptedEdit_; }
-    // The canvas takes over the feature screen's zoom and offset (when both canvases match).
-    void updateNavigationStateFromViewController(QVFeatureViewController& controller);
+                                              const std::shared_ptr<MVTexture>& editedTexture, bool changed) override {
+        editing_->acceptedChanges(controller, editedTexture, changed);
+    }
+    void featureViewControllerRejectedChanges(QVFeatureViewController& controller) override {
+        editing_->rejectedChanges(controller);
+    }
+    bool isKeepingAcceptedEdit() const { return editing_->isKeepingAcceptedEdit(); }
+    void updateNavigationStateFromViewController(QVFeatureViewController& controller) {
+        editing_->updateNavigationStateFromViewController(controller);
+    }
 
-    // State bar: undo, redo and compare follow the session.
-    void setSession(std::shared_ptr<QVSession> session);
-    const std::shared_ptr<QVSession>& session() const { return session_; }
-    void updateStateBarOnSessionChanges();
-    void showStateBarItem(std::uint64_t item, bool enabled);
-    void hideStateBarItem(std::uint64_t item);
-    void undo();
-    void redo();
-    void stateBarViewItemPressed(QVStateBarView& bar, std::uint64_t item) override;
-    void stateBarViewItemTouchedDown(QVStateBarView& bar, std::uint64_t item) override;
-    void stateBarViewItemTouchedUp(QVStateBarView& bar, std::uint64_t item) override;
+    // The session; the state bar's undo, redo and compare follow it.
+    void setSession(std::shared_ptr<QVSession> session) { editing_->setSession(std::move(session)); }
+    const std::shared_ptr<QVSession>& session() const { return editing_->session(); }
+    void updateStateBarOnSessionChanges() { editing_->updateStateBarOnSessionChanges(); }
+    void undo() { editing_->undo(); }
+    void redo() { editing_->redo(); }
 
-    // Compare: the original in place of the edited photo while held; fitted and centred over the
-    // whole canvas when a feature changed the photo's size.
-    bool showOriginal() const { return showOriginal_; }
-    void setShowOriginal(bool showOriginal);
-    bool drawOriginalAsOverlay() const;
-    std::shared_ptr<MVTexture> alternativeContentTexture() override;
-    bool mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,
-                                    const cv::Rect2d& visibleContentRect) override;
-    void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
-    // Where the original goes in a framebuffer of `framebufferSize`: fitted and centred, each side
-    // rounded half away from zero.
-    static cv::Rect2d originalOverlayRect(cv::Size2d framebufferSize, cv::Size2d textureSize);
+    // QVStateBarViewDelegate.
+    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t item) override { editing_->stateBarItemPressed(item); }
+    void stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t item) override {
+        editing_->stateBarItemTouchedDown(item);
+    }
+    void stateBarViewItemTouchedUp(QVStateBarView&, std::uint64_t item) override {
+        editing_->stateBarItemTouchedUp(item);
+    }
+
+    // Compare, and MVViewDrawDelegate: the original in place of the edited photo while held.
+    bool showOriginal() const { return editing_->showOriginal(); }
+    void setShowOriginal(bool showOriginal) { editing_->setShowOriginal(showOriginal); }
+    bool drawOriginalAsOverlay() const { return editing_->drawOriginalAsOverlay(); }
+    std::shared_ptr<MVTexture> alternativeContentTexture() override { return editing_->alternativeContentTexture(); }
+    bool mvViewDrawProcessedContent(MVView&, const std::shared_ptr<MVTexture>&, const cv::Rect2d&) override {
+        return editing_->drawOriginalAsOverlay();
+    }
+    void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform&) override {
+        editing_->drawOriginalOverlay(view);
+    }
+    static cv::Rect2d originalOverlayRect(cv::Size2d framebufferSize, cv::Size2d textureSize) {
+        return QVMainScreenEditing::originalOverlayRect(framebufferSize, textureSize);
+    }
 
     // MVViewNavigationDelegate: the user's canvas gestures go on the event bus.
-    void mvViewUserPanned() override;
-    void mvViewUserPinched() override;
-    void mvViewUserDoubleTapped() override;
+    void mvViewUserPanned() override { QVMainScreenEditing::postCanvasGesture(QVGestureEvent::Pan); }
+    void mvViewUserPinched() override { QVMainScreenEditing::postCanvasGesture(QVGestureEvent::Pinch); }
+    void mvViewUserDoubleTapped() override { QVMainScreenEditing::postCanvasGesture(QVGestureEvent::DoubleTap); }
 
-    // Canvas and pane gestures. A single tap on the canvas toggles the features pane, waiting for
-    // the canvas's double tap (which zooms) to fail; a drag from the right screen edge, or in a
-    // vertically compact layout a drag on the top bar instead, moves the pane, and the canvas's
-    // own pan waits for the edge drag to fail. The first two are installed when the first photo
-    // is shown, updateMenuGestureRecognizers on every change of traits.
-    void addSingleTapGestureRecognizer();
-    void mvViewSingleTap();
-    void addMenuScreenEdgeMenuGestureRecognizer();
-    void updateMenuGestureRecognizers(const pf::TraitCollection& traits);
-    void addTopBarViewMenuGestureRecognizer();
-    void removeTopBarViewMenuGestureRecognizer();
+    // Canvas and pane gestures (QVMainScreenPaneGestures): a single tap on the canvas toggles the
+    // features pane, a drag from the right screen edge (or on the top bar in a vertically compact
+    // layout) moves it. The first two are installed when the first photo is shown,
+    // updateMenuGestureRecognizers on every change of traits.
+    void addSingleTapGestureRecognizer() { paneGestures_->addSingleTapGestureRecognizer(); }
+    void mvViewSingleTap() { paneGestures_->toggleOnSingleTap(); }
+    void addMenuScreenEdgeMenuGestureRecognizer() { paneGestures_->addMenuScreenEdgeMenuGestureRecognizer(); }
+    void updateMenuGestureRecognizers(const pf::TraitCollection& traits) {
+        paneGestures_->updateMenuGestureRecognizers(traits);
+    }
+    void addTopBarViewMenuGestureRecognizer() { paneGestures_->addTopBarViewMenuGestureRecognizer(); }
+    void removeTopBarViewMenuGestureRecognizer() { paneGestures_->removeTopBarViewMenuGestureRecognizer(); }
     // The canvas replaces its own recognizers when its content is set up: the main screen calls
     // this afterwards so the pane's gestures keep their precedence.
-    void updateCanvasGestureDependencies();
+    void updateCanvasGestureDependencies() { paneGestures_->updateCanvasGestureDependencies(); }
     const std::shared_ptr<pf::TapGestureRecognizer>& mvViewSingleTapRecognizer() const {
-        return mvViewSingleTapRecognizer_;
+        return paneGestures_->singleTapRecognizer();
     }
     const std::shared_ptr<pf::ScreenEdgePanGestureRecognizer>& screenEdgeMenuPanRecognizer() const {
-        return screenEdgeMenuPanRecognizer_;
+        return paneGestures_->screenEdgePanRecognizer();
     }
     const std::shared_ptr<pf::PanGestureRecognizer>& topBarMenuPanRecognizer() const {
-        return topBarMenuPanRecognizer_;
+        return paneGestures_->topBarPanRecognizer();
     }
 
     // What the main screen provides beyond the transition's hooks: its canvas, state bar and photo
     // drawer behaviour (none: no drawer), its injection module going out and coming back, and
     // showing the session's main screen texture on the canvas.
-    virtual std::shared_ptr<MVView> editingMVView() const = 0;
-    virtual std::shared_ptr<QVStateBarView> editingStateBar() const = 0;
-    virtual std::shared_ptr<QVPhotoDrawerBehavior> editingPhotoDrawerBehavior() const { return nullptr; }
-    virtual void removeModulesFromInjector() = 0;
-    virtual void addModulesToInjector() = 0;
-    virtual void updateMVViewWithMainScreenTexture() = 0;
+    std::shared_ptr<MVView> editingMVView() const override = 0;
+    std::shared_ptr<QVStateBarView> editingStateBar() const override = 0;
+    std::shared_ptr<QVPhotoDrawerBehavior> editingPhotoDrawerBehavior() const override { return nullptr; }
+    void removeModulesFromInjector() override = 0;
+    void addModulesToInjector() override = 0;
+    void updateMVViewWithMainScreenTexture() override = 0;
 
 protected:
-    // Makes the storage of a feature screen's output and mask over the current photo ahead, on
-    // the GPU queue, so that opening one does not allocate it on the main thread.
-    void reserveFeatureScreenStorage();
-    // Tells the user that an accepted result could not be kept; the base presents the standard
-    // alert over the feature screen.
-    virtual void reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error);
-    // Tells the user that the tool asked for cannot open (its shipped file cannot be read); the
-    // base leaves it to the log line already written.
-    virtual void reportUnopenedFeature(const std::string& cause);
-    // Tells the user, once for the run, that edits are kept in memory only (the data folder takes
-    // none); `cause` says why in words. The base leaves it to the log line.
-    virtual void reportEditsKeptInMemoryOnly(const std::string& cause);
-    // Whether no edit can be written now: the data folder refuses writes, or the open photo's
-    // stored history has lost its folder.
-    bool cannotWriteEdits() const;
+    // Makes the storage of a feature screen's output and mask over the current photo ahead.
+    void reserveFeatureScreenStorage() { editing_->reserveFeatureScreenStorage(); }
+    // Tells the user that an accepted result could not be kept; by default the standard alert
+    // over the feature screen.
+    void reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error) override {
+        QVMainScreenEditing::presentFailedEditAlert(controller, error);
+    }
+    // Tells the user that the tool asked for cannot open; by default left to the log line.
+    void reportUnopenedFeature(const std::string&) override {}
+    // Tells the user, once for the run, that edits are kept in memory only; by default left to
+    // the log line.
+    void reportEditsKeptInMemoryOnly(const std::string&) override {}
 
 private:
-    // Touches wait from its making until it ends or goes, whichever comes first.
-    class QVTouchesWait {
-    public:
-        QVTouchesWait();
-        ~QVTouchesWait();
-        void end();
+    // QVMainScreenEditing::Host: the screen itself as the feature screen's delegate, and its
+    // transition.
+    std::shared_ptr<QVFeatureViewControllerDelegate> editingFeatureDelegate() override {
+        return std::dynamic_pointer_cast<QVFeatureViewControllerDelegate>(transitionMainViewController());
+    }
+    void editingPresentFeatureScreen(const std::shared_ptr<QVFeatureViewController>& screen,
+                                     std::function<void(bool presented)> completion) override {
+        presentFeatureViewController(screen, std::move(completion));
+    }
+    void editingDismissFeatureScreen(const std::shared_ptr<QVFeatureViewController>& screen,
+                                     std::function<void()> completion) override {
+        dismissFeatureViewController(screen, std::move(completion));
+    }
 
-    private:
-        std::atomic<bool> ended_{false};
-    };
-    // Pushes an accepted result (with its files made ahead, or the failure to make them) and
-    // takes the feature screen down, or keeps it up with an alert when the edit cannot be kept.
-    void keepAcceptedChanges(QVFeatureViewController& controller, const std::shared_ptr<MVTexture>& editedTexture,
-                             bool changed, const pf::Result<QVSession::PreparedEdit>* prepared);
-    // Takes the accepting feature screen down, and reserves the next one's storage once it has gone.
-    void dismissFeatureViewControllerAndReserveStorage(const std::shared_ptr<QVFeatureViewController>& presented);
-
-    std::shared_ptr<QVSession> session_;
-    std::shared_ptr<QVFeatureViewController> featureViewController_;
-    pf::Observation undoRedoObservation_;
-    pf::Observation redoObservation_;
-    pf::Observation compareObservation_;
-    std::shared_ptr<pf::TapGestureRecognizer> mvViewSingleTapRecognizer_;
-    std::shared_ptr<pf::ScreenEdgePanGestureRecognizer> screenEdgeMenuPanRecognizer_;
-    std::shared_ptr<pf::PanGestureRecognizer> topBarMenuPanRecognizer_;
-    bool showOriginal_ = false;
-    bool keepingAcceptedEdit_ = false;
+    // The parts, made with the screen; they ask the screen for its views when they need them.
+    std::shared_ptr<QVMainScreenEditing> editing_ =
+        std::make_shared<QVMainScreenEditing>(static_cast<QVMainScreenEditing::Host&>(*this));
+    std::shared_ptr<QVMainScreenPaneGestures> paneGestures_ =
+        std::make_shared<QVMainScreenPaneGestures>(QVMainScreenPaneGestures::Views{
+            [this] { return editingMVView(); }, [this] { return transitionMainMenuView(); },
+            [this] { return transitionTopBar(); }});
 };

@@ -114,7 +114,7 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
         {"--open '" + (home.path() / "noise.jpg").string() + "'",
          ": The photo could not be opened. It is not an image file. Quarvel opens JPEG, PNG and TIFF photos."},
         // What the application logs reaches the standard error too.
-        {"--open '" + (home.path() / "notes.txt").string() + "'", "[ERROR] [QVMainViewControllerPhotoOpening.cpp:"},
+        {"--open '" + (home.path() / "notes.txt").string() + "'", "[ERROR] [QVMainScreenPhotoOpening.cpp:"},
         {"--open '" + (home.path() / "notes.txt").string() + "'",
          ": The photo could not be opened. It is not an image file."},
         {"--open '" + (home.path() / "still.gif").string() + "'",

@@ -1,42 +1,65 @@
-#include "app/shell/screen/QVMainViewController.h"
+#include "app/shell/screen/QVMainScreenPresentation.h"
 
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/share/QVExportViewController.h"
 #include "app/foundation/models/QVMTLLoader.h"
+#include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/menu/model/QVMenuModel.h"
+#include "app/menu/top/QVMenuTopViewController.h"
+#include "app/shell/pane/QVMainMenuView.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
+#include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/views/Application.h"
 
-// The screens the main screen presents over itself: the share screen in the top bar's container
-// and the settings menu over everything, each with the features pane closed while it is up.
+namespace {
+
+void mainScreenPresentationLayout(pf::View& view) {
+    if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
+        MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
+}
+
+}  // namespace
+
+QVMainScreenPresentation::QVMainScreenPresentation(Host& host, std::shared_ptr<QVMainScreenAlerts> alerts)
+    : host_(host), alerts_(std::move(alerts)) {}
+
+// --- The one-time hint.
+
+void QVMainScreenPresentation::presentIntroOverlay() {
+    auto overlay = QVMainIntroOverlayViewController::make();
+    overlay->setModalPresentationStyle(pf::ModalPresentationStyle::OverFullScreen);
+    host_.presentationScreen()->presentViewController(overlay, true);
+}
 
 // --- The share screen.
 
-void QVMainViewController::toggleQuarvelExport() {
+void QVMainScreenPresentation::toggleQuarvelExport() {
     if (exportViewController_) {
         closeExportViewController();
         return;
     }
     // There is nothing to share before a photo is open.
-    if (!activeAsset_ || !session()) return;
+    if (!host_.presentationAssetToShare()) return;
     buildExportViewController();
-    std::weak_ptr<QVMainViewController> weakSelf = self();
-    mainMenu_->closeMenuAndSaveStateWithCompletion([weakSelf](bool) {
+    std::weak_ptr<QVMainScreenPresentation> weakSelf = weak_from_this();
+    host_.presentationPane()->closeMenuAndSaveStateWithCompletion([weakSelf](bool) {
         if (auto strong = weakSelf.lock()) strong->showExportViewController();
     });
 }
 
-void QVMainViewController::buildExportViewController() {
-    exportViewController_ = QVExportViewController::initWithTopBarView(topBarView_);
-    exportViewController_->setDelegate(self<QVExportViewControllerDelegate>());
-    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(activeAsset_));
+void QVMainScreenPresentation::buildExportViewController() {
+    exportViewController_ = QVExportViewController::initWithTopBarView(host_.presentationTopBar());
+    exportViewController_->setDelegate(host_.presentationShareDelegate());
+    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(host_.presentationAssetToShare()));
     const auto& shareView = exportViewController_->view();
-    usesConstraints(*shareView);
-    qv_addChildViewController(exportViewController_, kTopBarContainer);
-    const auto& root = view();
+    mainScreenPresentationLayout(*shareView);
+    host_.presentationAddShareScreen(exportViewController_);
+    const auto root = host_.presentationScreen()->view();
     for (auto& constraint : {shareView->leftAnchor().constraintEqualTo(root->leftAnchor()),
                              shareView->rightAnchor().constraintEqualTo(root->rightAnchor()),
                              shareView->topAnchor().constraintEqualTo(root->topAnchor()),
@@ -45,14 +68,14 @@ void QVMainViewController::buildExportViewController() {
             MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
 }
 
-void QVMainViewController::showExportViewController() {
+void QVMainScreenPresentation::showExportViewController() {
     if (exportViewController_) exportViewController_->openWithCompletion({});
 }
 
-void QVMainViewController::closeExportViewController() {
+void QVMainScreenPresentation::closeExportViewController() {
     if (!exportViewController_ || exportViewControllerClosing_) return;
     exportViewControllerClosing_ = true;
-    std::weak_ptr<QVMainViewController> weakSelf = self();
+    std::weak_ptr<QVMainScreenPresentation> weakSelf = weak_from_this();
     std::shared_ptr<QVExportViewController> closing = exportViewController_;
     closing->closeWithCompletion([weakSelf, closing] {
         auto strong = weakSelf.lock();
@@ -60,13 +83,13 @@ void QVMainViewController::closeExportViewController() {
         qv_removeChildViewController(closing);
         if (strong->exportViewController_ == closing) strong->exportViewController_.reset();
         strong->exportViewControllerClosing_ = false;
-        strong->mainMenu_->restoreLastState();
+        if (auto pane = strong->host_.presentationPane()) pane->restoreLastState();
     });
 }
 
 // --- The settings menu.
 
-void QVMainViewController::openQuarvelMenu() {
+void QVMainScreenPresentation::openQuarvelMenu() {
     // The menu file ships with the application, but a damaged one opens no menu: it is said in
     // the log, and the main screen stays as it is.
     auto injector = pf::Injector::defaultInjector();
@@ -75,40 +98,41 @@ void QVMainViewController::openQuarvelMenu() {
     if (!model) {
         const std::string cause = model.error().localizedDescription();
         MVLogError("The settings menu cannot open: %s", cause.c_str());
-        presentAlert(gotItAlert("settings menu unreadable", "The settings menu cannot be shown: " + cause, [] {}));
+        alerts_->presentAlert(QVMainScreenAlerts::gotItAlert("settings menu unreadable",
+                                                             "The settings menu cannot be shown: " + cause, [] {}));
         return;
     }
     auto menu = QVMenuTopViewController::make();
     menu->setRootModel(std::move(model).value());
-    menu->setDelegate(self<QVMenuTopViewControllerDelegate>());
+    menu->setDelegate(host_.presentationMenuDelegate());
     closeMenuAndPresentViewController(menu, true);
 }
 
-void QVMainViewController::closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller,
-                                                             bool animated) {
+void QVMainScreenPresentation::closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller,
+                                                                 bool animated) {
     auto& application = pf::Application::shared();
     if (!controller || application.isIgnoringInteractionEvents()) return;
     application.beginIgnoringInteractionEvents();
-    std::weak_ptr<QVMainViewController> weakSelf = self();
+    std::weak_ptr<QVMainScreenPresentation> weakSelf = weak_from_this();
     pf::DispatchQueue::main()->async([weakSelf, controller, animated] {
         auto strong = weakSelf.lock();
         if (!strong) {
             pf::Application::shared().endIgnoringInteractionEvents();
             return;
         }
-        strong->mainMenu_->closeMenuAndSaveStateWithCompletion([weakSelf, controller, animated](bool) {
+        strong->host_.presentationPane()->closeMenuAndSaveStateWithCompletion([weakSelf, controller, animated](bool) {
             auto presenter = weakSelf.lock();
             if (!presenter) {
                 pf::Application::shared().endIgnoringInteractionEvents();
                 return;
             }
-            presenter->presentViewController(controller, animated,
-                                             [] { pf::Application::shared().endIgnoringInteractionEvents(); });
+            presenter->host_.presentationScreen()->presentViewController(
+                controller, animated, [] { pf::Application::shared().endIgnoringInteractionEvents(); });
         });
     });
 }
 
-void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& controller) {
+void QVMainScreenPresentation::menuViewControllerDidClose(QVMenuTopViewController& controller) {
     // The main screen presents through the root, which holds the menu. The pane comes back when
     // the menu reports its dismissal.
     auto presenter = controller.presentingViewController();
@@ -116,10 +140,10 @@ void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& c
     presenter->dismissViewController(true);
 }
 
-void QVMainViewController::menuViewControllerWasDismissed(QVMenuTopViewController&) {
-    mainMenu_->restoreLastState();
+void QVMainScreenPresentation::menuViewControllerWasDismissed(QVMenuTopViewController&) {
+    if (auto pane = host_.presentationPane()) pane->restoreLastState();
 }
 
-void QVMainViewController::exportViewControllerDidClose(QVExportViewController& controller) {
+void QVMainScreenPresentation::exportViewControllerDidClose(QVExportViewController& controller) {
     if (exportViewController_.get() == &controller) closeExportViewController();
 }

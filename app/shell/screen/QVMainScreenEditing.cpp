@@ -1,4 +1,4 @@
-#include "app/shell/screen/QVMainViewControllerEditing.h"
+#include "app/shell/screen/QVMainScreenEditing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
@@ -16,6 +17,7 @@
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/feature/screen/QVFeatureViewController.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
@@ -26,22 +28,11 @@
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
-#include "platform/ui/input/PanGestureRecognizer.h"
-#include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
-#include "platform/ui/input/TapGestureRecognizer.h"
+#include "app/toolbars/bars/QVStateBarView.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/Application.h"
-
-namespace {
-
-void qvMainScreenGesture(std::uint64_t gesture) {
-    QVEventBus::post(QVGestureEvent::gestureBegan(gesture));
-    QVEventBus::post(QVGestureEvent::gestureEnded(gesture));
-}
-
-}  // namespace
 
 namespace {
 
@@ -60,12 +51,12 @@ std::string missingFeatureFile(const pf::Class& screenClass) {
 
 // --- Presenting.
 
-void QVMainViewControllerEditing::mainMenu(QVMainMenuView&, QVFeatureType featurePressed) {
+void QVMainScreenEditing::featurePressed(QVFeatureType featurePressed) {
     if (!session_) return;
     presentFeature(featurePressed);
 }
 
-void QVMainViewControllerEditing::presentFeature(QVFeatureType featureType) {
+void QVMainScreenEditing::presentFeature(QVFeatureType featureType) {
     // A presentation runs already: it would drop this one, so nothing is taken away for it.
     if (pf::Application::shared().isIgnoringInteractionEvents() || featureViewController_) return;
     const pf::Class* cls = featureType.featureViewControllerClass();
@@ -73,15 +64,15 @@ void QVMainViewControllerEditing::presentFeature(QVFeatureType featureType) {
     presentFeatureOfClass(*cls);
 }
 
-void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& featureViewControllerClass) {
+void QVMainScreenEditing::presentFeatureOfClass(const pf::Class& featureViewControllerClass) {
     if (pf::Application::shared().isIgnoringInteractionEvents() || featureViewController_) return;
     const pf::Class* cls = &featureViewControllerClass;
 
-    removeModulesFromInjector();
+    host_.removeModulesFromInjector();
     std::optional<MVViewNavigationState> canvasState;
-    if (auto canvas = editingMVView()) canvasState = canvas->navigationState();
+    if (auto canvas = host_.editingMVView()) canvasState = canvas->navigationState();
     std::shared_ptr<QVPhotoDrawerNavigationState> drawerState;
-    if (auto drawer = editingPhotoDrawerBehavior()) drawerState = drawer->navigationState();
+    if (auto drawer = host_.editingPhotoDrawerBehavior()) drawerState = drawer->navigationState();
     auto navigationState = QVNavigationState::navigationStateWithMVViewState(canvasState, drawerState);
 
     auto made = cls->makeWithArguments(pf::Array{pf::Value(session_), pf::Value(navigationState)});
@@ -89,7 +80,7 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
     if (!controller) {
         MVLogError("Could not make the feature screen %s: %s", cls->name().c_str(),
                    made ? "not a feature screen" : made.error().debugDescription().c_str());
-        addModulesToInjector();
+        host_.addModulesToInjector();
         return;
     }
     // The feature's file ships with the application; one that cannot be read (edited by hand, cut
@@ -101,18 +92,18 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
     }();
     if (!unreadable.empty()) {
         MVLogError("A tool cannot open, its file cannot be read: %s", unreadable.c_str());
-        addModulesToInjector();
-        reportUnopenedFeature(unreadable);
+        host_.addModulesToInjector();
+        host_.reportUnopenedFeature(unreadable);
         return;
     }
-    auto self = std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
-    MVAssert(self != nullptr, "The main screen is the feature screen's delegate");
-    controller->setDelegate(std::static_pointer_cast<QVFeatureViewControllerDelegate>(self));
+    auto delegate = host_.editingFeatureDelegate();
+    MVAssert(delegate != nullptr, "The main screen is the feature screen's delegate");
+    controller->setDelegate(delegate);
     featureViewController_ = controller;
 
-    const std::weak_ptr<QVMainViewControllerEditing> weakSelf = self;
+    const std::weak_ptr<QVMainScreenEditing> weakSelf = weak_from_this();
     const std::weak_ptr<QVFeatureViewController> weakController = controller;
-    presentFeatureViewController(controller, [weakSelf, weakController](bool presented) {
+    host_.editingPresentFeatureScreen(controller, [weakSelf, weakController](bool presented) {
         if (presented) return;
         // The feature screen never came up: the main screen takes its place back.
         auto main = weakSelf.lock();
@@ -122,16 +113,15 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
         // A screen whose view was built has put its own module in: it leaves before the main
         // screen's comes back.
         if (dropped) dropped->restoreInjector();
-        main->addModulesToInjector();
+        main->host_.addModulesToInjector();
     });
 }
 
 // --- Taking the result back.
 
-void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
-                                                                       const std::shared_ptr<MVTexture>& editedTexture,
-                                                                       bool changed) {
-    addModulesToInjector();
+void QVMainScreenEditing::acceptedChanges(QVFeatureViewController& controller,
+                                          const std::shared_ptr<MVTexture>& editedTexture, bool changed) {
+    host_.addModulesToInjector();
     if (!changed || !editedTexture || !session_) {
         keepAcceptedChanges(controller, editedTexture, changed, nullptr);
         return;
@@ -139,8 +129,7 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
     // The edit's files (a large photo's pixels read back, encoded, written and flushed) are made
     // off the main thread; the feature screen's progress goes on meanwhile and touches wait. The
     // push then only renames them into place and records them.
-    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
-        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
+    const std::weak_ptr<QVMainScreenEditing> weakSelf = weak_from_this();
     const std::weak_ptr<QVFeatureViewController> weakController =
         std::dynamic_pointer_cast<QVFeatureViewController>(controller.shared_from_this());
     auto touchesWait = std::make_shared<QVTouchesWait>();
@@ -166,15 +155,15 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
     });
 }
 
-QVMainViewControllerEditing::QVTouchesWait::QVTouchesWait() {
+QVMainScreenEditing::QVTouchesWait::QVTouchesWait() {
     pf::Application::shared().beginIgnoringInteractionEvents();
 }
 
-QVMainViewControllerEditing::QVTouchesWait::~QVTouchesWait() {
+QVMainScreenEditing::QVTouchesWait::~QVTouchesWait() {
     end();
 }
 
-void QVMainViewControllerEditing::QVTouchesWait::end() {
+void QVMainScreenEditing::QVTouchesWait::end() {
     if (ended_.exchange(true)) return;
     // The last holder may go on a worker thread: the toolkit hears of it on the main thread.
     if (pf::RunLoop::isMainThread())
@@ -183,7 +172,7 @@ void QVMainViewControllerEditing::QVTouchesWait::end() {
         pf::DispatchQueue::main()->async([] { pf::Application::shared().endIgnoringInteractionEvents(); });
 }
 
-void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& controller,
+void QVMainScreenEditing::keepAcceptedChanges(QVFeatureViewController& controller,
                                                       const std::shared_ptr<MVTexture>& editedTexture, bool changed,
                                                       const pf::Result<QVSession::PreparedEdit>* prepared) {
     const std::string key = controller.model() ? controller.model()->key() : std::string();
@@ -203,7 +192,7 @@ void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& c
                 QVLogWriteFailure("The edit is kept in memory for this run only: it could not be written (%s)",
                                   cause.c_str());
                 pushed = {};
-                reportEditsKeptInMemoryOnly(pf::AppFolders::writesRefused().value_or(cause));
+                host_.reportEditsKeptInMemoryOnly(pf::AppFolders::writesRefused().value_or(cause));
             } else {
                 pushed = kept;
             }
@@ -212,34 +201,33 @@ void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& c
             MVLogError("The edit could not be kept: %s", qv_errorCauseDescription(pushed.error()).c_str());
             // The result stays on the feature screen, which stays up: the main screen steps back
             // out of the injector and the feature screen's module returns.
-            removeModulesFromInjector();
+            host_.removeModulesFromInjector();
             if (!controller.isInjectorInstalled()) controller.createInjector();
             // The feature screen shows its progress while it hands the result over.
             if (auto progress = controller.progressAnimationBehavior()) progress->endAnimation();
             controller.acceptFinished();
-            reportFailedEdit(controller, pushed.error());
+            host_.reportFailedEdit(controller, pushed.error());
             return;
         }
     }
     controller.acceptFinished();
     QVEventBus::post(QVScreenEvent::screenAccepted(key, changed));
-    if (changed) updateMVViewWithMainScreenTexture();
+    if (changed) host_.updateMVViewWithMainScreenTexture();
     updateNavigationStateFromViewController(controller);
     auto presented = featureViewController_;
     featureViewController_.reset();
     dismissFeatureViewControllerAndReserveStorage(presented);
 }
 
-void QVMainViewControllerEditing::dismissFeatureViewControllerAndReserveStorage(
+void QVMainScreenEditing::dismissFeatureViewControllerAndReserveStorage(
     const std::shared_ptr<QVFeatureViewController>& presented) {
     // The next feature screen's storage is reserved once this one has gone and its output and
     // mask are back in the pool, which then keeps what the reserve would make. Made while the
     // screen still held them, a 12-megapixel output was allocated on the GPU queue during the
     // transition back, and the driver's lock on the share group's textures, held while it zeroes
     // the new memory, stalled the main thread's own texture work for hundreds of milliseconds.
-    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
-        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
-    dismissFeatureViewController(presented, [weakSelf] {
+    const std::weak_ptr<QVMainScreenEditing> weakSelf = weak_from_this();
+    host_.editingDismissFeatureScreen(presented, [weakSelf] {
         // The transition lets go of the screen after its completion, and the screen of its
         // textures in the turns after that.
         pf::DispatchQueue::main()->async([weakSelf] {
@@ -251,22 +239,22 @@ void QVMainViewControllerEditing::dismissFeatureViewControllerAndReserveStorage(
     });
 }
 
-void QVMainViewControllerEditing::reserveFeatureScreenStorage() {
+void QVMainScreenEditing::reserveFeatureScreenStorage() {
     if (session_ && session_->mainScreenTexture())
         QVFeatureViewController::reserveFeatureTextureStorage(*session_->mainScreenTexture());
 }
 
-void QVMainViewControllerEditing::featureViewControllerRejectedChanges(QVFeatureViewController& controller) {
-    addModulesToInjector();
+void QVMainScreenEditing::rejectedChanges(QVFeatureViewController& controller) {
+    host_.addModulesToInjector();
     updateNavigationStateFromViewController(controller);
     auto presented = featureViewController_;
     featureViewController_.reset();
-    dismissFeatureViewController(presented);
+    host_.editingDismissFeatureScreen(presented, {});
     QVEventBus::post(QVScreenEvent::screenDiscarded(controller.model() ? controller.model()->key() : std::string()));
 }
 
-void QVMainViewControllerEditing::updateNavigationStateFromViewController(QVFeatureViewController& controller) {
-    auto canvas = editingMVView();
+void QVMainScreenEditing::updateNavigationStateFromViewController(QVFeatureViewController& controller) {
+    auto canvas = host_.editingMVView();
     if (canvas && controller.mvView()) canvas->navigateToStateOfView(*controller.mvView());
 }
 
@@ -294,7 +282,7 @@ std::string causeWithoutPaths(const std::string& cause) {
 }
 }  // namespace
 
-void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error) {
+void QVMainScreenEditing::presentFailedEditAlert(QVFeatureViewController& controller, const pf::Error& error) {
     auto model = QVAlertModel::make();
     model->setKey("edit not kept");
     // The cause (a locked store, a folder taken by a file) tells the user what to do about it.
@@ -306,11 +294,7 @@ void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& cont
     controller.presentViewController(QVAlertViewController::make(model), true);
 }
 
-void QVMainViewControllerEditing::reportUnopenedFeature(const std::string&) {}
-
-void QVMainViewControllerEditing::reportEditsKeptInMemoryOnly(const std::string&) {}
-
-bool QVMainViewControllerEditing::cannotWriteEdits() const {
+bool QVMainScreenEditing::cannotWriteEdits() const {
     // The data folder's own answer, asked again now: it may have filled or been made read-only
     // since the launch (and a folder that takes writes again is said to do so).
     if (pf::AppFolders::checkWritable()) return true;
@@ -323,12 +307,12 @@ bool QVMainViewControllerEditing::cannotWriteEdits() const {
 
 // --- State bar.
 
-void QVMainViewControllerEditing::setSession(std::shared_ptr<QVSession> session) {
+void QVMainScreenEditing::setSession(std::shared_ptr<QVSession> session) {
     session_ = std::move(session);
     updateStateBarOnSessionChanges();
 }
 
-void QVMainViewControllerEditing::updateStateBarOnSessionChanges() {
+void QVMainScreenEditing::updateStateBarOnSessionChanges() {
     undoRedoObservation_ = {};
     redoObservation_ = {};
     compareObservation_ = {};
@@ -359,8 +343,8 @@ void QVMainViewControllerEditing::updateStateBarOnSessionChanges() {
     });
 }
 
-void QVMainViewControllerEditing::showStateBarItem(std::uint64_t item, bool enabled) {
-    auto bar = editingStateBar();
+void QVMainScreenEditing::showStateBarItem(std::uint64_t item, bool enabled) {
+    auto bar = host_.editingStateBar();
     if (!bar) return;
     if (enabled)
         bar->enableItem(item);
@@ -369,71 +353,66 @@ void QVMainViewControllerEditing::showStateBarItem(std::uint64_t item, bool enab
     bar->showItem(item);
 }
 
-void QVMainViewControllerEditing::hideStateBarItem(std::uint64_t item) {
-    if (auto bar = editingStateBar()) bar->hideItem(item);
+void QVMainScreenEditing::hideStateBarItem(std::uint64_t item) {
+    if (auto bar = host_.editingStateBar()) bar->hideItem(item);
 }
 
-void QVMainViewControllerEditing::undo() {
+void QVMainScreenEditing::undo() {
     if (!session_) return;
     if (pf::Status s = session_->undoEdit(); !s) {
         MVLogError("Error while undoing: %s", s.error().debugDescription().c_str());
         return;
     }
-    updateMVViewWithMainScreenTexture();
+    host_.updateMVViewWithMainScreenTexture();
 }
 
-void QVMainViewControllerEditing::redo() {
+void QVMainScreenEditing::redo() {
     if (!session_) return;
     if (pf::Status s = session_->redoEdit(); !s) {
         MVLogError("Error while redoing: %s", s.error().debugDescription().c_str());
         return;
     }
-    updateMVViewWithMainScreenTexture();
+    host_.updateMVViewWithMainScreenTexture();
 }
 
-void QVMainViewControllerEditing::stateBarViewItemPressed(QVStateBarView&, std::uint64_t item) {
+void QVMainScreenEditing::stateBarItemPressed(std::uint64_t item) {
     if (item == QVStateBarItemUndo) undo();
     if (item == QVStateBarItemRedo) redo();
 }
 
-void QVMainViewControllerEditing::stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t item) {
+void QVMainScreenEditing::stateBarItemTouchedDown(std::uint64_t item) {
     if (item == QVStateBarItemCompare) setShowOriginal(true);
 }
 
-void QVMainViewControllerEditing::stateBarViewItemTouchedUp(QVStateBarView&, std::uint64_t item) {
+void QVMainScreenEditing::stateBarItemTouchedUp(std::uint64_t item) {
     if (item == QVStateBarItemCompare) setShowOriginal(false);
 }
 
 // --- Compare.
 
-void QVMainViewControllerEditing::setShowOriginal(bool showOriginal) {
+void QVMainScreenEditing::setShowOriginal(bool showOriginal) {
     showOriginal_ = showOriginal;
-    if (auto canvas = editingMVView()) canvas->setNeedsDisplay();
+    if (auto canvas = host_.editingMVView()) canvas->setNeedsDisplay();
 }
 
-bool QVMainViewControllerEditing::drawOriginalAsOverlay() const {
+bool QVMainScreenEditing::drawOriginalAsOverlay() const {
     if (!session_ || !session_->uneditedTexture() || !session_->mainScreenTexture()) return false;
     if (session_->uneditedTexture()->size() == session_->mainScreenTexture()->size()) return false;
     return showOriginal_;
 }
 
-std::shared_ptr<MVTexture> QVMainViewControllerEditing::alternativeContentTexture() {
+std::shared_ptr<MVTexture> QVMainScreenEditing::alternativeContentTexture() const {
     return showOriginal_ && session_ ? session_->uneditedTexture() : nullptr;
 }
 
-bool QVMainViewControllerEditing::mvViewDrawProcessedContent(MVView&, const std::shared_ptr<MVTexture>&,
-                                                             const cv::Rect2d&) {
-    return drawOriginalAsOverlay();
-}
-
-cv::Rect2d QVMainViewControllerEditing::originalOverlayRect(cv::Size2d framebufferSize, cv::Size2d textureSize) {
+cv::Rect2d QVMainScreenEditing::originalOverlayRect(cv::Size2d framebufferSize, cv::Size2d textureSize) {
     const double scale =
         std::min(framebufferSize.width / textureSize.width, framebufferSize.height / textureSize.height);
     const double w = std::round(textureSize.width * scale), h = std::round(textureSize.height * scale);
     return {framebufferSize.width * 0.5 - w * 0.5, framebufferSize.height * 0.5 - h * 0.5, w, h};
 }
 
-void QVMainViewControllerEditing::mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform&) {
+void QVMainScreenEditing::drawOriginalOverlay(MVView& view) {
     if (!drawOriginalAsOverlay()) return;
     const std::shared_ptr<MVTexture> original = session_->uneditedTexture();
     auto context = MVGLContext::currentContext();
@@ -450,93 +429,7 @@ void QVMainViewControllerEditing::mvViewDrawOverlayAboveContentWithTransform(MVV
 
 // --- Canvas gestures.
 
-void QVMainViewControllerEditing::mvViewUserPanned() {
-    qvMainScreenGesture(QVGestureEvent::Pan);
-}
-void QVMainViewControllerEditing::mvViewUserPinched() {
-    qvMainScreenGesture(QVGestureEvent::Pinch);
-}
-void QVMainViewControllerEditing::mvViewUserDoubleTapped() {
-    qvMainScreenGesture(QVGestureEvent::DoubleTap);
-}
-
-// --- Canvas and pane gestures.
-
-void QVMainViewControllerEditing::addSingleTapGestureRecognizer() {
-    auto canvas = editingMVView();
-    if (!canvas) return;
-    if (mvViewSingleTapRecognizer_) canvas->removeGestureRecognizer(mvViewSingleTapRecognizer_.get());
-    // The canvas may outlive the screen: the recognizer holds the screen weakly.
-    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
-        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
-    mvViewSingleTapRecognizer_ = pf::TapGestureRecognizer::make([weakSelf](pf::GestureRecognizer& recognizer) {
-        auto self = weakSelf.lock();
-        if (self && recognizer.state() == pf::GestureRecognizerState::Ended) self->mvViewSingleTap();
-    });
-    canvas->addGestureRecognizer(mvViewSingleTapRecognizer_);
-    updateCanvasGestureDependencies();
-}
-
-void QVMainViewControllerEditing::mvViewSingleTap() {
-    if (auto pane = transitionMainMenuView()) pane->toggleStateWithCompletion();
-}
-
-void QVMainViewControllerEditing::addMenuScreenEdgeMenuGestureRecognizer() {
-    auto canvas = editingMVView();
-    auto pane = transitionMainMenuView();
-    if (!canvas || !pane) return;
-    if (screenEdgeMenuPanRecognizer_)
-        if (auto on = screenEdgeMenuPanRecognizer_->view())
-            on->removeGestureRecognizer(screenEdgeMenuPanRecognizer_.get());
-    const std::weak_ptr<QVMainMenuView> weakPane = pane;
-    screenEdgeMenuPanRecognizer_ =
-        pf::ScreenEdgePanGestureRecognizer::make(pf::RectEdgeRight, [weakPane](pf::GestureRecognizer& recognizer) {
-            if (auto menu = weakPane.lock()) menu->didPan(recognizer);
-        });
-    canvas->addGestureRecognizer(screenEdgeMenuPanRecognizer_);
-    updateCanvasGestureDependencies();
-}
-
-void QVMainViewControllerEditing::updateCanvasGestureDependencies() {
-    auto canvas = editingMVView();
-    if (!canvas) return;
-    // A double tap zooms and never also toggles the pane; a drag from the right edge moves the
-    // pane and not the photo.
-    if (mvViewSingleTapRecognizer_ && canvas->doubleTapGestureRecognizer())
-        mvViewSingleTapRecognizer_->requireGestureRecognizerToFail(canvas->doubleTapGestureRecognizer());
-    if (screenEdgeMenuPanRecognizer_ && canvas->panGestureRecognizer()) {
-        MVLogDebug("MVView panGestureRecognizer was replaced");
-        canvas->panGestureRecognizer()->requireGestureRecognizerToFail(screenEdgeMenuPanRecognizer_);
-    }
-}
-
-void QVMainViewControllerEditing::updateMenuGestureRecognizers(const pf::TraitCollection& traits) {
-    qv_verticalRegular(
-        traits,
-        [this] {
-            removeTopBarViewMenuGestureRecognizer();
-            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(true);
-        },
-        [this] {
-            addTopBarViewMenuGestureRecognizer();
-            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(false);
-        });
-}
-
-void QVMainViewControllerEditing::addTopBarViewMenuGestureRecognizer() {
-    removeTopBarViewMenuGestureRecognizer();
-    auto topBar = transitionTopBar();
-    auto pane = transitionMainMenuView();
-    if (!topBar || !pane) return;
-    const std::weak_ptr<QVMainMenuView> weakPane = pane;
-    topBarMenuPanRecognizer_ = pf::PanGestureRecognizer::make([weakPane](pf::GestureRecognizer& recognizer) {
-        if (auto menu = weakPane.lock()) menu->didPan(recognizer);
-    });
-    topBar->addGestureRecognizer(topBarMenuPanRecognizer_);
-}
-
-void QVMainViewControllerEditing::removeTopBarViewMenuGestureRecognizer() {
-    if (!topBarMenuPanRecognizer_) return;
-    if (auto on = topBarMenuPanRecognizer_->view()) on->removeGestureRecognizer(topBarMenuPanRecognizer_.get());
-    topBarMenuPanRecognizer_.reset();
+void QVMainScreenEditing::postCanvasGesture(std::uint64_t gesture) {
+    QVEventBus::post(QVGestureEvent::gestureBegan(gesture));
+    QVEventBus::post(QVGestureEvent::gestureEnded(gesture));
 }

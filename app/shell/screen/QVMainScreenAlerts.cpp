@@ -1,4 +1,4 @@
-#include "app/shell/screen/QVMainViewController.h"
+#include "app/shell/screen/QVMainScreenAlerts.h"
 
 #include <filesystem>
 
@@ -6,6 +6,8 @@
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/foundation/localization/QVLocalizationTable.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
@@ -21,9 +23,6 @@
 #include "platform/ui/controllers/AlertAction.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Window.h"
-
-// The main screen's alerts: the queue that holds each alert until the screen stands alone, the
-// messages about unsaved sessions and the store, and the action sheet of a session in the strip.
 
 namespace {
 
@@ -65,16 +64,36 @@ std::string alertKey(const std::shared_ptr<pf::ViewController>& controller) {
     if (!alert || !alert->model() || alert->model()->key().empty()) return {};
     return alert->model()->key() + "\n" + alert->model()->message();
 }
+std::shared_ptr<pf::ViewController> mainScreenAlertsPresenter(pf::ViewController& screen) {
+    return std::static_pointer_cast<pf::ViewController>(screen.shared_from_this());
+}
 }  // namespace
 
-void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController>& alert) {
+QVMainScreenAlerts::QVMainScreenAlerts(pf::ViewController& screen, std::function<bool()> waitsForIntro,
+                                       std::shared_ptr<QVStorageManager> storage,
+                                       std::shared_ptr<QVUnsavedProjects> unsavedProjects)
+    : screen_(screen),
+      waitsForIntro_(std::move(waitsForIntro)),
+      storage_(std::move(storage)),
+      unsavedProjects_(std::move(unsavedProjects)) {}
+
+// Texts of the default strings table; a missing entry is the key itself.
+std::string QVMainScreenAlerts::localizedText(const std::string& key) {
+    auto injector = pf::Injector::defaultInjector();
+    auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
+    if (!tables) tables = std::make_shared<QVLocalizationTables>();
+    auto table = tables->defaultTable();
+    return table ? (*table)[key] : key;
+}
+
+void QVMainScreenAlerts::presentAlert(const std::shared_ptr<pf::ViewController>& alert) {
     if (!alert) return;
     // The same alert raised again while it waits or shows (a question asked at each appearance)
     // shows once.
     if (const std::string key = alertKey(alert); !key.empty()) {
         for (const auto& waiting : waitingAlerts_)
             if (alertKey(waiting) == key) return;
-        std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
+        std::shared_ptr<pf::ViewController> root = mainScreenAlertsPresenter(screen_);
         while (auto parent = root->parentViewController()) root = parent;
         for (auto shown = root->presentedViewController(); shown; shown = shown->presentedViewController())
             if (alertKey(shown) == key) return;
@@ -83,37 +102,37 @@ void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController
     presentWaitingAlerts();
 }
 
-bool QVMainViewController::canPresentAlertNow() {
+bool QVMainScreenAlerts::canPresentAlertNow() {
     // Without a window (the intro in the main screen's place, or a screen built but not shown) the
     // user would not see it.
-    if (!viewIfLoaded() || !viewIfLoaded()->window()) return false;
+    if (!screen_.viewIfLoaded() || !screen_.viewIfLoaded()->window()) return false;
     // Right after the intro the one-time hint comes first; it is shown once the main screen has
     // appeared, which on a busy machine can be after the intro has gone.
-    if (needsIntroOverlay_) return false;
-    if (transitionCoordinator()) return false;
-    std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
+    if (waitsForIntro_ && waitsForIntro_()) return false;
+    if (screen_.transitionCoordinator()) return false;
+    std::shared_ptr<pf::ViewController> root = mainScreenAlertsPresenter(screen_);
     while (auto parent = root->parentViewController()) root = parent;
     if (root->presentedViewController() || root->transitionCoordinator()) return false;
     // A main screen that is fading in over the intro, or out, waits until it stands alone.
-    if (root != self<pf::ViewController>())
+    if (root.get() != &screen_)
         for (const auto& child : root->childViewControllers())
-            if (child.get() != this && child->viewIfLoaded() && child->viewIfLoaded()->window()) return false;
+            if (child.get() != &screen_ && child->viewIfLoaded() && child->viewIfLoaded()->window()) return false;
     return true;
 }
 
-void QVMainViewController::presentWaitingAlerts() {
+void QVMainScreenAlerts::presentWaitingAlerts() {
     if (waitingAlerts_.empty()) return;
     if (canPresentAlertNow()) {
         auto alert = waitingAlerts_.front();
         waitingAlerts_.pop_front();
-        presentViewController(alert, true);
+        screen_.presentViewController(alert, true);
         if (waitingAlerts_.empty()) return;
     }
     // Whatever covers the main screen (intro, prompt, menu, feature screen, another alert) ends on
     // its own time: the waiting alerts look again shortly, for as long as some wait.
     if (waitingAlertCheckScheduled_) return;
     waitingAlertCheckScheduled_ = true;
-    std::weak_ptr<QVMainViewController> weakSelf = self();
+    std::weak_ptr<QVMainScreenAlerts> weakSelf = weak_from_this();
     pf::DispatchQueue::main()->after(kWaitingAlertCheckInterval, [weakSelf] {
         auto strong = weakSelf.lock();
         if (!strong) return;
@@ -125,8 +144,8 @@ void QVMainViewController::presentWaitingAlerts() {
 // --- Unsaved sessions.
 
 // A message with one "Got it" button, which runs `completion`.
-std::shared_ptr<QVAlertViewController> QVMainViewController::gotItAlert(std::string key, std::string message,
-                                                                        std::function<void()> completion) {
+std::shared_ptr<QVAlertViewController> QVMainScreenAlerts::gotItAlert(std::string key, std::string message,
+                                                                      std::function<void()> completion) {
     auto model = QVAlertModel::make();
     model->setKey(std::move(key));
     model->setMessage(std::move(message));
@@ -139,7 +158,7 @@ std::shared_ptr<QVAlertViewController> QVMainViewController::gotItAlert(std::str
     return alert;
 }
 
-void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
+void QVMainScreenAlerts::showUnsavedSessionsMessageIfNeeded() {
     if (!unsavedProjects_) return;
     const std::uint64_t count = unsavedProjects_->assets().size();
     std::weak_ptr<QVStorageManager> storage = storage_;
@@ -154,11 +173,11 @@ void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
             [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsReminderMessage()); });
 }
 
-void QVMainViewController::reportUnopenedFeature(const std::string& cause) {
+void QVMainScreenAlerts::reportUnopenedFeature(const std::string& cause) {
     presentAlert(gotItAlert("tool not opened", "This tool cannot be opened: its file is damaged (" + cause + ").", {}));
 }
 
-void QVMainViewController::reportEditsKeptInMemoryOnly(const std::string& cause) {
+void QVMainScreenAlerts::reportEditsKeptInMemoryOnly(const std::string& cause) {
     // One notice a run: the launch's, when it already said that nothing done now is kept.
     if (storageNoticeShown_) return;
     storageNoticeShown_ = true;
@@ -168,8 +187,8 @@ void QVMainViewController::reportEditsKeptInMemoryOnly(const std::string& cause)
                             {}));
 }
 
-void QVMainViewController::showStorageNoticeIfNeeded() {
-    if (storageNoticeShown_ || !viewIfLoaded() || !viewIfLoaded()->window()) return;
+void QVMainScreenAlerts::showStorageNoticeIfNeeded() {
+    if (storageNoticeShown_ || !screen_.viewIfLoaded() || !screen_.viewIfLoaded()->window()) return;
     auto injector = pf::Injector::defaultInjector();
     auto opening = injector ? injector->get<QVStorageOpening>() : nullptr;
     std::string message;
@@ -201,7 +220,7 @@ void QVMainViewController::showStorageNoticeIfNeeded() {
     presentAlert(gotItAlert("store notice", std::move(message), std::move(completion)));
 }
 
-void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion) {
+void QVMainScreenAlerts::showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion) {
     const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
     std::string message =
         capacity == kUnlimitedUnsavedProjects
@@ -210,64 +229,18 @@ void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::fu
                   "The number of sessions can be changed in the Settings menu.")
             : mainScreenFormatCounts(
                   localizedText("Quarvel keeps your last %lu unsaved sessions. Use the Share menu to save a "
-                                          "session. The number of sessions can be changed in the Settings menu."),
+                                "session. The number of sessions can be changed in the Settings menu."),
                   {capacity});
     presentAlert(gotItAlert("unsaved sessions intro", std::move(message), std::move(completion)));
 }
 
-void QVMainViewController::showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion) {
+void QVMainScreenAlerts::showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion) {
     const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
     const std::uint64_t count = unsavedProjects_ ? unsavedProjects_->assets().size() : 0;
     std::string message = mainScreenFormatCounts(
         localizedText("Quarvel keeps your last %lu unsaved sessions. You have %lu unsaved sessions. Use the "
-                                "Share menu to save your favorite sessions. The number of sessions can be changed in "
-                                "the Settings menu."),
+                      "Share menu to save your favorite sessions. The number of sessions can be changed in "
+                      "the Settings menu."),
         {capacity, count});
     presentAlert(gotItAlert("unsaved sessions reminder", std::move(message), std::move(completion)));
-}
-
-// --- The session action sheet.
-
-pf::AlertControllerStyle QVMainViewController::preferredStyle() const {
-    return mv_isPadIdiom(*pf::Device::currentDevice()) ? pf::AlertControllerStyle::Alert
-                                                       : pf::AlertControllerStyle::ActionSheet;
-}
-
-void QVMainViewController::showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront) {
-    if (!assetFront) return;
-    auto project = std::dynamic_pointer_cast<QVProject>(assetFront->representativeAsset());
-    if (!project || !project->hasEdits()) return;
-    auto sheet = pf::AlertController::make(std::nullopt, std::nullopt, preferredStyle());
-    std::weak_ptr<QVMainViewController> weakSelf = self();
-    sheet->addAction(pf::AlertAction::make(localizedText("Delete Session"), pf::AlertActionStyle::Destructive,
-                                           [weakSelf, project](pf::AlertAction&) {
-                                               auto strong = weakSelf.lock();
-                                               if (!strong) return;
-                                               strong->deleteProject(project);
-                                               strong->loadAsset(project->sourceAsset(), false);
-                                           }));
-    if (!std::dynamic_pointer_cast<QVProject>(assetFront->sourceAsset()))
-        sheet->addAction(pf::AlertAction::make(localizedText("Unlink Session"), pf::AlertActionStyle::Default,
-                                               [weakSelf, project](pf::AlertAction&) {
-                                                   auto strong = weakSelf.lock();
-                                                   if (!strong) return;
-                                                   strong->unlinkProject(project);
-                                                   strong->loadAsset(project->sourceAsset(), false);
-                                               }));
-    sheet->addAction(pf::AlertAction::make(localizedText("Cancel"), pf::AlertActionStyle::Cancel));
-    presentAlert(sheet);
-}
-
-void QVMainViewController::unlinkProject(const std::shared_ptr<QVProject>& project) {
-    if (keyProjects_) keyProjects_->removeKeyProjectForAsset(project->sourceAsset());
-}
-
-void QVMainViewController::deleteProject(const std::shared_ptr<QVProject>& project) {
-    unlinkProject(project);
-    if (unsavedProjects_)
-        if (pf::Status s = unsavedProjects_->removeProject(project); !s)
-            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
-    if (savedProjects_)
-        if (pf::Status s = savedProjects_->removeProject(project); !s)
-            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
 }
