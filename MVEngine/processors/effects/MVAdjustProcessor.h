@@ -40,7 +40,8 @@ private:                                                                        
                                                return curveStatus(levels,                                              \
                                                                   Label " curve should be 1x256 CV_8U matrix");        \
                                            })                                                                          \
-            .property("default" #Name, [](const pfSelf& o) { return arrayFromCurve(o.default##Name()); });             \
+            .property("default" #Name, [](const pfSelf& o) { return arrayFromCurve(o.default##Name()); })              \
+            .mark(kMVStoredKeyMark, #name);                                                                            \
     }                                                                                                                  \
                                                                                                                        \
 public:
@@ -56,10 +57,7 @@ public:
 // program keeps the unchanged input colour in "color" for them.
 class MVAdjustProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVAdjustProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "blackPointShift", "whitePointShift",
-                                 "redCurve", "greenCurve", "blueCurve", "greyCurve", "hue", "saturation", "temperature",
-                                 "tint", "sharpen", "details", "shadows", "fillLight", "highlights", "darksSaturation",
-                                 "darksHue", "lightsSaturation", "lightsHue", "balance")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     MVAdjustProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
@@ -73,6 +71,12 @@ public:
     PF_BOUNDED_PROPERTY(double, offset, Offset, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
     PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0, writeBlackPoint())
     PF_BOUNDED_PROPERTY(double, whitePointShift, WhitePointShift, -1.0, 1.0, 0.0, writeWhitePoint())
+    // Applied to each colour channel after the base tone: the channel's own curve, then the grey
+    // curve. Anything but a 1 x 256 table of one byte channel fails a parameter assertion.
+    MV_ADJUST_CURVE(redCurve, RedCurve, "Red")
+    MV_ADJUST_CURVE(greenCurve, GreenCurve, "Green")
+    MV_ADJUST_CURVE(blueCurve, BlueCurve, "Blue")
+    MV_ADJUST_CURVE(greyCurve, GreyCurve, "Grey")
     // A turn of the chroma plane by up to half a circle either way.
     PF_BOUNDED_PROPERTY(double, hue, Hue, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
     PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
@@ -89,13 +93,6 @@ public:
     PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
     // Moves the dark and light split-toning points together by up to 0.15.
     PF_BOUNDED_PROPERTY(double, balance, Balance, -1.0, 1.0, 0.0, setNeedsColorGradientUpdate())
-
-    // Applied to each colour channel after the base tone: the channel's own curve, then the grey
-    // curve. Anything but a 1 x 256 table of one byte channel fails a parameter assertion.
-    MV_ADJUST_CURVE(greyCurve, GreyCurve, "Grey")
-    MV_ADJUST_CURVE(redCurve, RedCurve, "Red")
-    MV_ADJUST_CURVE(greenCurve, GreenCurve, "Green")
-    MV_ADJUST_CURVE(blueCurve, BlueCurve, "Blue")
 
     // Brings the derived textures and the stale tables up to date and picks the program variant
     // that leaves out the stages at their identity; every processing call runs it.

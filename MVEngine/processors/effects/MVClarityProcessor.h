@@ -37,8 +37,7 @@ class MVRectDrawer;
 
 class MVClarityProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVClarityProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "mediumContrast", "blackPointShift", "flatten", "gain",
-                                 "saturation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     // A subclass hands in its own program factory; the program's result is in gl_FragColor.
@@ -48,8 +47,8 @@ public:
     PF_BOUNDED_PROPERTY(double, sharpen, Sharpen, -1.0, 1.0, 0.0, writeSharpen())
     PF_BOUNDED_PROPERTY(double, fineContrast, FineContrast, -1.0, 1.0, 0.0, writeFineContrast())
     PF_BOUNDED_PROPERTY(double, mediumContrast, MediumContrast, -1.0, 1.0, 0.0, writeMediumContrast())
-    PF_BOUNDED_PROPERTY(double, flatten, Flatten, 0.0, 1.0, 0.0, writeFlatten())
     PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0, writeBlackPointShift())
+    PF_BOUNDED_PROPERTY(double, flatten, Flatten, 0.0, 1.0, 0.0, writeFlatten())
     PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 0.0, writeGain())
     PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, writeSaturation())
 

@@ -26,8 +26,7 @@
 // program keeps the unchanged input colour in "color" for them.
 class MVColorRangeAdjustProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVColorRangeAdjustProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", kMVDeclaredBoundedKeys,
-                                 "renderingMode", "disableRangeAttenuation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(mask), kMVDeclaredKeys)
 
 public:
     static constexpr float kDualMaskScaleFactor = 0.25f;

@@ -45,6 +45,7 @@ public:
     ~MVFilmProcessor() override;
 
     // --- Tone table.
+    MV_KEY_GROUP(tone)
     PF_BOUNDED_PROPERTY(double, brightness, Brightness, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
     // Tone x 2^exposure.
@@ -55,19 +56,27 @@ public:
     // --- Straight to the fragment shader.
     // Weight of the local-contrast difference: positive adds local contrast, negative takes it away.
     PF_BOUNDED_PROPERTY(double, structure, Structure, -1.0, 1.0, 0.0, writeUniform("structure", structure()))
+    MV_KEY_GROUP(grainAndVignette)
     PF_BOUNDED_PROPERTY(double, colorGradientFade, ColorGradientFade, 0.0, 1.0, 0.0,
                         writeUniform("colorGradientFade", colorGradientFade()))
-    PF_BOUNDED_PROPERTY(double, grainAmplitude, GrainAmplitude, 0.0, 1.0, 1.0,
-                        writeUniform("grainAmplitude", grainAmplitude()))
-    // The shader receives (value + 1) / 2: 0.5 leaves the photo without vignette.
-    PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
-                        writeUniform("vignetteIntensity", (vignetteIntensity() + 1) * 0.5))
-    PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, writeFrameWidth())
+    // The grain texture, declared below, is stored here.
+    MV_STORED_KEY(grainTexture)
     // Weights of the grain texture's red, green and blue. Stored divided by their sum, so it reads
     // back normalised; all zero (the one mixer without a sum) is kept as it is and means no grain.
     // A one-channel grain texture is grey: every weight applies to its one channel.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, grainChannelMixer, GrainChannelMixer, (MVVector3{0, 0, 0}),
                                       (MVVector3{1, 1, 1}), (MVVector3{1, 0, 0}))
+    PF_BOUNDED_PROPERTY(double, grainAmplitude, GrainAmplitude, 0.0, 1.0, 1.0,
+                        writeUniform("grainAmplitude", grainAmplitude()))
+    // The shader receives (value + 1) / 2: 0.5 leaves the photo without vignette.
+    PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
+                        writeUniform("vignetteIntensity", (vignetteIntensity() + 1) * 0.5))
+    // The vignette's shape, declared below, is stored here.
+    MV_STORED_KEY(vignetteSpread)
+    MV_STORED_KEY(vignetteCorner)
+    MV_STORED_KEY(vignetteTransition)
+    MV_KEY_GROUP(frame)
+    PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, writeFrameWidth())
 
     // --- Grain texture: tiling, or of the output's size exactly (parameter assertion otherwise;
     // none is no exception). While none was ever set the getter stores a new grey texture.

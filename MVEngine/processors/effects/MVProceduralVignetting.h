@@ -24,16 +24,19 @@
 // its own, never the output (MVGeneratorSourceTexture).
 class MVProceduralVignetting : public MVOneShotImageProcessor {
     PF_CLASS(MVProceduralVignetting, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("corner", "spread", "transition", "noise", "noiseChannelMixer", "noiseAmplitude")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
     // Any colour format; the users render into a one-byte red texture.
     explicit MVProceduralVignetting(std::shared_ptr<MVTexture> output);
 
-    PF_BOUNDED_PROPERTY(double, spread, Spread, 0.0, 100.0, 100.0, writeSpread())
     PF_BOUNDED_PROPERTY(double, corner, Corner, 2.0, 16.0, 2.0, writeCorner())
+    PF_BOUNDED_PROPERTY(double, spread, Spread, 0.0, 100.0, 100.0, writeSpread())
     PF_BOUNDED_PROPERTY(double, transition, Transition, 0.0, 1.0, 0.0, writeTransition())
+    // None installs a new neutral noise texture.
+    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVTexture>, noise, Noise, createNeutralNoise(),
+                                          installNoise())
     // Stored divided by the sum of its components, so the getter returns the normalised mixer.
     // A mixer summing to 0 has no normalised form and is stored as given (it weighs a difference
     // of channels); one whose normalised form leaves the range is refused, because the input
@@ -41,9 +44,6 @@ public:
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, noiseChannelMixer, NoiseChannelMixer, (MVVector3{-1, -1, -1}),
                                       (MVVector3{1, 1, 1}), (MVVector3{1, 0, 0}))
     PF_BOUNDED_PROPERTY(double, noiseAmplitude, NoiseAmplitude, 0.0, 100.0, 0.0, writeNoiseAmplitude())
-    // None installs a new neutral noise texture.
-    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVTexture>, noise, Noise, createNeutralNoise(),
-                                          installNoise())
 
     // Width over height of the mask.
     double aspectRatio() const;

@@ -74,7 +74,7 @@ private:
 // without writing the full-size output on every frame.
 class MVPatchProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(MVPatchProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", kMVDeclaredKeys)
 
 public:
     // The working sizes must be a non-empty list of powers of two, and the target and the output

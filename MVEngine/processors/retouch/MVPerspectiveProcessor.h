@@ -40,7 +40,7 @@ struct MVTrapezoid2 {
 // consistent state.
 class MVPerspectiveProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVPerspectiveProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("scaleMode", kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS("scaleMode", kMVDeclaredKeys)
 
 public:
     // Neither texture may be missing (parameter assertions).

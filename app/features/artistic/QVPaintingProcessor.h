@@ -76,9 +76,7 @@ class QVValueInterpolator;
 //     thumbnails).
 class QVPaintingProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVPaintingProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("realism", "stylization", "samplingTransform", "samplingIntensity", "colorVariation",
-                                 "balance", "canvas", "canvasColor", "lightDirection", "shininess", "brightness",
-                                 "depth", "exposure", "contrast", "offset", "saturation", "hue")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 
@@ -98,11 +96,16 @@ public:
     static const std::shared_ptr<MVMaskableProgramFactory>& paintingProgramFactory();
 
     PF_BOUNDED_PROPERTY(double, realism, Realism, 0.0, 1.0, 0.0, setUniform("realism", realism()))
+    // The stylization, the sampling transform and the canvas, declared below, are stored in
+    // these places.
+    MV_STORED_KEY(stylization)
+    MV_STORED_KEY(samplingTransform)
     PF_BOUNDED_PROPERTY(double, samplingIntensity, SamplingIntensity, 0.0, 1.0, 1.0,
                         setUniform("samplingIntensity", samplingIntensity()))
     PF_BOUNDED_PROPERTY(double, colorVariation, ColorVariation, 0.0, 1.0, 0.0,
                         setUniform("colorVariation", colorVariation()))
     PF_BOUNDED_PROPERTY(double, balance, Balance, 0.0, 1.0, 1.0, setUniform("balance", balance()))
+    MV_STORED_KEY(canvas)
     PF_BOUNDED_PROPERTY(MVVector3, canvasColor, CanvasColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{0.75f, 0.75f, 0.75f}),
                         setObjectForKeyedSubscript(valueWithMVVector3(canvasColor()), "canvasColor"))

@@ -42,10 +42,7 @@ class QVValueInterpolator;
 //     thumbnails).
 class QVSketchProcessor : public QVBrushesProcessor, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVSketchProcessor, QVBrushesProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sketchTextureName", "paperTextureName", "paperRotation", "paperOpacity",
-                                 "transition", "colorOverlay", "details", "lightness", "contrast", "scaling",
-                                 "crossScaling", "rotation", "rotationThreshold", "edgeDetails", "edgeContrast",
-                                 "edgeIntensity")
+    MV_INPUT_MODEL_PROPERTY_KEYS("sketchTextureName", "paperTextureName", "paperRotation", kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 

@@ -54,7 +54,7 @@ class QVVavezidoProcessor : public MVImageProcessor,
                             public QVFeatureContentDimensionsProvider {
     PF_CLASS(QVVavezidoProcessor, MVImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("objects", "backgroundType", "aspectRatio", "isRatioInversed", "patternModelName",
-                                 kMVDeclaredBoundedKeys)
+                                 kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:

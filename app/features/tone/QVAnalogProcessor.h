@@ -33,10 +33,7 @@ using QVAnalogFeatureProcessorBase = QVFilmLookProcessor<QVAnalogInternalProcess
 // control for it.
 class QVAnalogProcessor : public QVAnalogFeatureProcessorBase {
     PF_CLASS(QVAnalogProcessor, QVAnalogFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "offset", "structure", "saturation", "grainIntensity",
-                                 "darksHue", "lightsHue", "hueIntensity", "fade", "colorFade", "vignetteSpread",
-                                 "vignetteCorner", "vignetteIntensity", "vignetteTransition", "frameTextureName",
-                                 "frameWidth", "lightLeakTextureName", "lightLeakRotation", "lightLeakIntensity")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     QV_PROCESSOR_PRESET_KEYS
 
 public:
@@ -48,15 +45,15 @@ public:
     static std::shared_ptr<QVAnalogProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                           std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, structure, Structure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, saturation, Saturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, frameWidth, FrameWidth)
+    QV_FORWARDED_BOUNDED_PROPERTY(brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(exposure, Exposure)
+    // Exposure reaches the engine but is no part of a stored step: the feature offers no control
+    // for it.
+    MV_NOT_STORED(exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(offset, Offset)
+    QV_FORWARDED_BOUNDED_PROPERTY(structure, Structure)
+    QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
 
     PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
     PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.2, updateColorGradient())
@@ -70,6 +67,14 @@ public:
     PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
+    QV_FORWARDED_BOUNDED_PROPERTY(vignetteTransition, VignetteTransition)
+    // The frame's and the light leak's names and the light leak's rotation, declared below, are
+    // stored here.
+    MV_STORED_KEY(frameTextureName)
+    QV_FORWARDED_BOUNDED_PROPERTY(frameWidth, FrameWidth)
+    MV_STORED_KEY(lightLeakTextureName)
+    MV_STORED_KEY(lightLeakRotation)
+    QV_FORWARDED_BOUNDED_PROPERTY(lightLeakIntensity, LightLeakIntensity)
 
     const std::optional<std::string>& lightLeakTextureName() const { return lightLeakTextureName_; }
     // A name whose image cannot be used is refused (logged) and the previous light leak stays.

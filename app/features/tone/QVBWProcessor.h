@@ -33,10 +33,7 @@ using QVBWFeatureProcessorBase = QVFilmLookProcessor<QVBWInternalProcessor>;
 // intensity).
 class QVBWProcessor : public QVBWFeatureProcessorBase {
     PF_CLASS(QVBWProcessor, QVBWFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "structure", "offset", "colorFilter",
-                                 "colorFilterIntensity", "grainIntensity", "hue", "hueIntensity", "fade",
-                                 "vignetteSpread", "vignetteCorner", "vignetteTransition", "vignetteIntensity",
-                                 "frameTextureName", "frameWidth")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 
@@ -49,13 +46,13 @@ public:
     static std::shared_ptr<QVBWProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                       std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, structure, Structure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
-
+    QV_FORWARDED_BOUNDED_PROPERTY(brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(exposure, Exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(structure, Structure)
+    QV_FORWARDED_BOUNDED_PROPERTY(offset, Offset)
+    // The colour filter, declared below, is stored here.
+    MV_STORED_KEY(colorFilter)
     PF_BOUNDED_PROPERTY(double, colorFilterIntensity, ColorFilterIntensity, 0.0, 1.0, 0.0, updateInternalColorFilter())
     PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
     PF_BOUNDED_PROPERTY(double, hue, Hue, 0.0, 1.0, 0.05, applyHue())
@@ -65,8 +62,11 @@ public:
     PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
                         processor()->setVignetteSpread(kVignetteSpreadScale * vignetteSpread()))
     PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
+    QV_FORWARDED_BOUNDED_PROPERTY(vignetteTransition, VignetteTransition)
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
+    // The frame's name, declared below, is stored here.
+    MV_STORED_KEY(frameTextureName)
     PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, processor()->setFrameWidth(frameWidth()))
 
     QVBWProcessorColorFilter colorFilter() const { return colorFilter_; }

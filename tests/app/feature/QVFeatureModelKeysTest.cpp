@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVTexture.h"
 #include "app/features/artistic/QVPaintingProcessor.h"
 #include "app/features/artistic/QVSketchProcessor.h"
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
@@ -36,6 +40,7 @@
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 namespace {
 namespace QVFeatureModelKeysTest_ {
@@ -149,6 +154,85 @@ TEST(QVFeatureModelKeysTest, EveryKeyAShippedModelNamesIsOneOfItsProcessors) {
     EXPECT_GE(processorsSeen.size(), 20u);
     EXPECT_GT(presetKeys, 50u);
     EXPECT_GT(valueKeys, 100u);
+}
+
+// A number a shipped preset gives a key lies within the range its processor declares for that key,
+// read by name from the processor ("min<Key>", "max<Key>"), so that a range narrowed in a
+// declaration and not in the presets shows here rather than as a refused preset on the screen.
+// Every feature with presets makes a processor for its thumbnails over any two textures.
+class QVFeatureModelRangesTest : public gputest::GPUTest3 {};
+
+using PresetProcessorFactory =
+    std::function<std::shared_ptr<MVImageProcessor>(std::shared_ptr<MVTexture>, std::shared_ptr<MVTexture>)>;
+
+template <class Processor>
+std::pair<std::string, PresetProcessorFactory> presetProcessor() {
+    return {Processor::staticClass().name(), [](std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output) {
+                return std::shared_ptr<MVImageProcessor>(
+                    Processor::processorForPresetRendering(std::move(input), std::move(output)));
+            }};
+}
+
+std::string capitalized(std::string key) {
+    key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    return key;
+}
+
+TEST_F(QVFeatureModelRangesTest, EveryNumberAShippedPresetGivesLiesInItsDeclaredRange) {
+    const std::map<std::string, PresetProcessorFactory> factories = {
+        presetProcessor<QVAdjustProcessor>(), presetProcessor<QVAnalogProcessor>(),
+        presetProcessor<QVBWProcessor>(),     presetProcessor<QVClarityProcessor>(),
+        presetProcessor<QVDuoProcessor>(),    presetProcessor<QVPaintingProcessor>(),
+        presetProcessor<QVSketchProcessor>(), presetProcessor<QVUrbanProcessor>(),
+    };
+    const auto texture = [] {
+        return MVTexture::textureWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(90, 120, 150, 255)));
+    };
+    std::size_t checked = 0;
+    std::set<std::string> modelsWithPresets;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("QV") || !name.ends_with("FeatureModel.plist")) continue;
+        SCOPED_TRACE(name);
+        auto model = pf::PropertyList::readFile(entry.path());
+        ASSERT_TRUE(model.ok() && model->asDictionary());
+        NamedKeys named;
+        collect(*model, named);
+        if (named.presetKeys.empty()) continue;
+        modelsWithPresets.insert(name);
+        const std::string className = model->asDictionary()->get(pf::Value("featureProcessorClass")).string();
+        const auto factory = factories.find(className);
+        ASSERT_NE(factory, factories.end()) << className << " has presets but no processor in this test";
+        const auto processor = factory->second(texture(), texture());
+        ASSERT_TRUE(processor);
+
+        std::vector<pf::Dictionary> presets;
+        std::function<void(const pf::Value&)> gather = [&](const pf::Value& value) {
+            if (const pf::Array* array = value.asArray())
+                for (const pf::Value& element : *array) gather(element);
+            if (const pf::Dictionary* dictionary = value.asDictionary())
+                for (const auto& [key, child] : *dictionary) {
+                    if (key.isString() && key.string() == "inputModel" && child.asDictionary())
+                        presets.push_back(*child.asDictionary());
+                    else
+                        gather(child);
+                }
+        };
+        gather(*model);
+        for (const pf::Dictionary& preset : presets)
+            for (const auto& [key, value] : preset) {
+                if (!value.isNumber() || value.type() == pf::Value::Type::Bool) continue;
+                const std::string bound = capitalized(key.string());
+                auto minimum = processor->valueForKey("min" + bound), maximum = processor->valueForKey("max" + bound);
+                if (!minimum.ok() || !maximum.ok() || !minimum->isNumber()) continue;
+                EXPECT_GE(value.doubleValue(), minimum->doubleValue()) << key.string();
+                EXPECT_LE(value.doubleValue(), maximum->doubleValue()) << key.string();
+                ++checked;
+            }
+    }
+    // The walk reached the presets: every feature with presets, and most of their numbers.
+    EXPECT_EQ(modelsWithPresets.size(), factories.size());
+    EXPECT_GT(checked, 100u);
 }
 
 }  // namespace QVFeatureModelKeysTest_

@@ -26,6 +26,7 @@
 #include "MVEngine/processors/masks/MVQuadMixerProcessor.h"
 #include "MVEngine/processors/retouch/MVPatchProcessor.h"
 #include "MVEngine/processors/retouch/MVPerspectiveProcessor.h"
+#include "MVKit/MVException.h"
 #include "app/features/artistic/QVPaintingProcessor.h"
 #include "app/features/artistic/QVSketchProcessor.h"
 #include "app/features/brushes/processors/QVBrushesProcessor.h"
@@ -62,10 +63,15 @@ namespace QVProcessorKeyListsTest_ {
 
 using KeyList = std::vector<std::string>;
 
+// The class's keys, or the refusal of its key list as the one entry.
 template <class Processor>
 std::pair<std::string, KeyList> listed() {
-    const MVKeySet* keys = Processor::inputModelPropertyKeys();
-    return {Processor::staticClass().name(), keys ? KeyList(keys->begin(), keys->end()) : KeyList{}};
+    try {
+        const MVKeySet* keys = Processor::inputModelPropertyKeys();
+        return {Processor::staticClass().name(), keys ? KeyList(keys->begin(), keys->end()) : KeyList{}};
+    } catch (const MVException& e) {
+        return {Processor::staticClass().name(), {"(refused: " + e.reason() + ")"}};
+    }
 }
 
 // clang-format off

@@ -25,8 +25,7 @@
 //     factor is set.
 class QVImageTileableFrameProcessor : public QVImageFrameProcessor {
     PF_CLASS(QVImageTileableFrameProcessor, QVImageFrameProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("widthFactor", "color", "globalBaseMaskAlpha", "globalFrameMaskAlpha",
-                                 kMVDeclaredBoundedKeys, "translation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVBaseKeys, kMVDeclaredKeys)
 
 public:
     static constexpr double defaultTileScaling = 3;

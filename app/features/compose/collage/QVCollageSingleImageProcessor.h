@@ -24,7 +24,7 @@ class MVTexture;
 // the input or that texture. Runs on the caller's thread with the textures' GL context.
 class QVCollageSingleImageProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVCollageSingleImageProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("imageTranslation", "imageScaling", "imageRotation")
+    MV_INPUT_MODEL_PROPERTY_KEYS("imageTranslation", kMVDeclaredKeys)
 public:
     // Input and output must differ and input, output and cell map have one size (parameter
     // assertions "input != output", "input.size == output.size", "input.size == maskTexture.size").
@@ -43,6 +43,9 @@ public:
     PF_BOUNDED_PROPERTY(MVVector3, backgroundColor, BackgroundColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{0, 0, 0}), writeColorUniform())
     PF_BOUNDED_PROPERTY(double, alpha, Alpha, 0.0, 1.0, 0.0, writeAlphaUniform())
+    // Set by the collage before each cell is drawn: no part of a stored step.
+    MV_NOT_STORED(backgroundColor)
+    MV_NOT_STORED(alpha)
 
     PF_PROPERTY(pf::Point, imageTranslation, ImageTranslation, 0, 0)
     pf::Point defaultImageTranslation() const { return {0, 0}; }

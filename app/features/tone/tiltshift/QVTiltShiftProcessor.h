@@ -15,8 +15,7 @@ using QVTiltShiftFeatureProcessorBase = QVDualMaskFeatureProcessor<MVTiltShiftPr
 // content centre and diameter.
 class QVTiltShiftProcessor : public QVTiltShiftFeatureProcessorBase {
     PF_CLASS(QVTiltShiftProcessor, QVTiltShiftFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "normalizedCenter", "normalizedDiameter", "spread", "angle", "intensity",
-                                 "invertMask")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(dualMask), kMVDeclaredKeys, "invertMask")
 
 public:
     QVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
