@@ -1,7 +1,10 @@
-// The keys a shipped feature model names, found among its processor's: a preset's input model
-// names input-model keys, and an item or collection that sets a value on the processor names a
-// property the processor has; and each key a processor lists in its input model it declares. A key renamed in a processor and not in the model (or the other way
-// round) would only show when a user picks the preset or moves the slider.
+// The keys a shipped feature model names, found among its processor's stored keys: a preset's
+// input model, a value item's key and a one-of-many collection's key each name an input-model key
+// of the processor (the decal and type processor's values are the selected object's, stored with
+// the object: there a named key need only be a property); and each key a processor lists in its
+// input model it declares. A key renamed in a processor and not in the model (or the other way
+// round) would only show when a user picks the preset or moves the slider, and a slider bound to
+// a property that is not stored would lose its value on undo or when the project is reopened.
 
 #include <gtest/gtest.h>
 
@@ -45,14 +48,19 @@
 namespace {
 namespace QVFeatureModelKeysTest_ {
 
+// Where the values a model's items set are stored.
+enum class ValuesStored { inInputModel, inSelectedObject };
+
 struct ProcessorKeys {
     const pf::Class& cls;
     const MVKeySet& inputModelKeys;
+    ValuesStored values;
 };
 
 template <class Processor>
-std::pair<std::string, ProcessorKeys> keysOf() {
-    return {Processor::staticClass().name(), {Processor::staticClass(), Processor::serializableKeyPaths()}};
+std::pair<std::string, ProcessorKeys> keysOf(ValuesStored values = ValuesStored::inInputModel) {
+    return {Processor::staticClass().name(),
+            {Processor::staticClass(), Processor::serializableKeyPaths(), values}};
 }
 
 // Every processor a shipped model names; a model naming another one fails below until it is added.
@@ -78,7 +86,7 @@ const std::map<std::string, ProcessorKeys>& processors() {
         keysOf<QVTargetProcessor>(),
         keysOf<QVTiltShiftProcessor>(),
         keysOf<QVUrbanProcessor>(),
-        keysOf<QVVGFeatureProcessor>(),
+        keysOf<QVVGFeatureProcessor>(ValuesStored::inSelectedObject),
         keysOf<QVVavezidoProcessor>(),
     };
     return table;
@@ -103,9 +111,10 @@ void collect(const pf::Value& value, NamedKeys& named) {
         for (const auto& [name, stored] : *model->asDictionary())
             named.presetKeys.emplace_back(where, name.isString() ? name.string() : name.description());
     // A value set on another object (a brush's behaviour) is that object's.
-    const pf::Value* target = entry->find(pf::Value("targetObjectValueKeyPath"));
-    if (target && target->asString() && !entry->contains(pf::Value("targetObjectKeyPath")))
-        named.valueKeys.emplace_back(where, *target->asString());
+    if (!entry->contains(pf::Value("targetObjectKeyPath")))
+        for (const char* field : {"targetObjectValueKeyPath", "targetObjectItemKeyPath"})
+            if (const pf::Value* target = entry->find(pf::Value(field)); target && target->asString())
+                named.valueKeys.emplace_back(where, *target->asString());
     for (const auto& [name, child] : *entry)
         if (!(name.isString() && name.string() == "inputModel")) collect(child, named);
 }
@@ -140,9 +149,15 @@ TEST(QVFeatureModelKeysTest, EveryKeyAShippedModelNamesIsOneOfItsProcessors) {
                 << "preset " << where << " names " << key << ", which is not an input-model key of "
                 << processor.cls.name();
         }
-        for (const auto& [where, key] : named.valueKeys)
-            EXPECT_TRUE(processor.cls.property(key))
-                << where << " sets " << key << ", which " << processor.cls.name() << " does not have";
+        for (const auto& [where, key] : named.valueKeys) {
+            const auto& keys = processor.inputModelKeys;
+            if (processor.values == ValuesStored::inSelectedObject)
+                EXPECT_TRUE(processor.cls.property(key))
+                    << where << " sets " << key << ", which " << processor.cls.name() << " does not have";
+            else
+                EXPECT_TRUE(std::find(keys.begin(), keys.end(), key) != keys.end())
+                    << where << " sets " << key << ", which is not an input-model key of " << processor.cls.name();
+        }
         presetKeys += named.presetKeys.size();
         valueKeys += named.valueKeys.size();
     }
