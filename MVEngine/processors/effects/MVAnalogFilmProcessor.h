@@ -63,6 +63,7 @@ public:
     PF_BOUNDED_PROPERTY(double, colorGradientIntensity, ColorGradientIntensity, 0.0, 1.0, 0.0,
                         writeUniform("colorGradientIntensity", colorGradientIntensity()))
     MV_KEY_GROUP(lightLeak)
+    // How strongly the light-leak texture is blended in (0 none).
     PF_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity, 0.0, 1.0, 0.0,
                         writeUniform("lightLeakIntensity", lightLeakIntensity()))
     // Quarter turns of the light leak, clockwise on screen; counts past 3 wrap around.

@@ -32,7 +32,9 @@ public:
     // Both byte RGBA of one size (parameter assertion otherwise).
     MVBasicOilPaintingProcessor(std::shared_ptr<MVTexture> inputTexture, std::shared_ptr<MVTexture> outputTexture);
 
+    // Number of intensity classes: fewer give larger flat patches of colour.
     PF_BOUNDED_PROPERTY(std::uint64_t, quantization, Quantization, 2, 255, 20)
+    // Half the side of the square window in pixels, less its middle: larger gives broader strokes.
     PF_BOUNDED_PROPERTY(std::uint64_t, radius, Radius, 1, 10, 3)
 
     // Checks again that both textures are byte RGBA of one size (they may have been replaced),

@@ -51,6 +51,7 @@ public:
     double defaultDiameter() const { return 0; }
     MV_STORED_KEY(diameter)
 
+    // Width of the mask's soft edge: narrower (down) or wider (up); passed to the dual mask.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, spread, Spread, -1.0, 1.0, 0.0)
 
     // Radians.

@@ -33,10 +33,14 @@ public:
     MVImageBorderProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                            const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    // The front layer's thickness in fractions of the shorter side (0 or less: no front layer).
     PF_BOUNDED_PROPERTY(double, width, Width, -1.0, 1.0, 0.0, updateWithWidthAndSpread())
+    // The back layer's thickness less the front's, in the same unit.
     PF_BOUNDED_PROPERTY(double, spread, Spread, -1.0, 1.0, 0.0, updateWithWidthAndSpread())
+    // Colour of the border's tiles.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}),
                         writeUniform("frameColor", valueWithMVVector3(color())))
+    // Weight of the border over the photo.
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0, writeUniform("opacity", pf::Value(opacity())))
 
     // Square tiles; none stores a new default tile, anything not square fails a parameter
@@ -57,7 +61,9 @@ public:
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, backSymmetrization, BackSymmetrization, 0,
                                           writeUniform("backSymmetrization",
                                                        pf::Value(static_cast<double>(backSymmetrization()))))
+    // Tile value below which a layer covers nothing.
     PF_BOUNDED_PROPERTY(double, edge0, Edge0, 0.0, 0.5, 0.0, writeUniform("edge0", pf::Value(edge0())))
+    // Tile value from which a layer covers fully; between the two it fades (smoothstep).
     PF_BOUNDED_PROPERTY(double, edge1, Edge1, 0.0, 0.5, 0.25, writeUniform("edge1", pf::Value(edge1())))
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, frontFlipHorizontal, FrontFlipHorizontal, false,
                                           writeUniform("frontFlipHorizontal", pf::Value(frontFlipHorizontal())))

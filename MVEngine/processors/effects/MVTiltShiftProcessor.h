@@ -33,6 +33,7 @@ public:
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, invertMask, InvertMask, false, applyInvertMask())
     bool minInvertMask() const { return false; }
     bool maxInvertMask() const { return false; }
+    // Strength of the blur outside the sharp band (0 none).
     PF_BOUNDED_PROPERTY(double, intensity, Intensity, 0.0, 1.0, 1.0, writeIntensity())
 
     // max(round(w / 4), 1) x max(round(h / 4), 1) of the output, halves rounded away from zero.

@@ -101,6 +101,7 @@ public:
     std::shared_ptr<MVRotatedRect> defaultSourceRect() const;
     std::shared_ptr<MVRotatedRect> defaultTargetRect() const { return defaultSourceRect(); }
 
+    // Weight of the moved source over the target (0 the target unchanged).
     PF_BOUNDED_PROPERTY(double, sourceOpacity, SourceOpacity, 0.0, 1.0, 1.0, forwardSourceOpacity())
 
     const std::shared_ptr<MVInternalPatchProcessor>& processorForWorkingSize(pf::Size size) const;

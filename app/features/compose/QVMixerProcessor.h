@@ -87,6 +87,7 @@ public:
     void setBlendMode(QVMixerBlendMode blendMode);
     QVMixerBlendMode defaultBlendMode() const { return QVMixerBlendMode(QVMixerBlendModeNormal); }
 
+    // Weight of the front picture over the photo.
     PF_BOUNDED_PROPERTY(double, frontOpacity, FrontOpacity, 0.0, 1.0, 1.0, forwardFrontOpacity())
 
     // The front's highlighting quad, or none.

@@ -91,8 +91,10 @@ public:
     // Own bounded values (invalid-argument assertion outside the bounds, NaN included) among the
     // engine's, in the order of the stored model; the flip, declared above, is stored between.
     QV_FORWARDED_BOUNDED_PROPERTY(radius, Radius)
+    // Turn of the copied patch, in radians; any value.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rotation, Rotation, -DBL_MAX, DBL_MAX, 0.0)
     MV_STORED_KEY(flip)
+    // Softness of the patch's rim: larger fades from further inside.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, featheringAlpha, FeatheringAlpha, 0.0, 1.0, 0.0)
     QV_FORWARDED_BOUNDED_PROPERTY(alpha, Alpha)
     QV_FORWARDED_BOUNDED_PROPERTY(smoothingAlpha, SmoothingAlpha)

@@ -55,16 +55,25 @@ public:
     QV_FORWARDED_BOUNDED_PROPERTY(structure, Structure)
     QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
 
+    // Strength of the film grain (0 none).
     PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
+    // Hue of the tint in the darks, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.2, updateColorGradient())
+    // Hue of the tint in the lights, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.1, updateColorGradient())
+    // How strongly the darks' and lights' tint colours the photo (0 none).
     PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
                         processor()->setColorGradientIntensity(hueIntensity()))
+    // Washes the shadows towards the tint, a faded print (0 none).
     PF_BOUNDED_PROPERTY(double, fade, Fade, 0.0, 1.0, 0.0, processor()->setColorGradientFade(fade()))
+    // Pales the tint colours towards grey (1 a grey tint).
     PF_BOUNDED_PROPERTY(double, colorFade, ColorFade, 0.0, 1.0, 0.0, updateColorGradient())
+    // How far the vignette reaches in from the corners (0 barely, 1 half-way to the centre).
     PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
                         processor()->setVignetteSpread(100 * vignetteSpread()))
+    // Shape of the vignette, from round (0) to nearly the image's rectangle (1).
     PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
+    // Darkens (up) or lightens (down) the edges.
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
     QV_FORWARDED_BOUNDED_PROPERTY(vignetteTransition, VignetteTransition)

@@ -32,7 +32,8 @@ public:
 
     QV_FORWARDED_BOUNDED_PROPERTY(sharpen, Sharpen)
     QV_FORWARDED_BOUNDED_PROPERTY(fineContrast, FineContrast)
-    // Reading an unset clarity stores the default without touching the engine.
+    // Evens out the large tones, brightens the darker ones and lowers medium contrast together
+    // (0 none). Reading an unset clarity stores the default without touching the engine.
     PF_BOUNDED_PROPERTY(double, clarity, Clarity, 0.0, 1.0, 0.0, applyClarity())
     QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
     QV_FORWARDED_BOUNDED_PROPERTY(blackPointShift, BlackPointShift)

@@ -122,6 +122,7 @@ public:
     void setGlobalBlendMode(QVVGObjectBlendMode mode);
     QVVGObjectBlendMode defaultGlobalBlendMode() const { return QVVGObjectBlendMode(QVVGObjectBlendModeNormal); }
     MV_STORED_KEY(globalBlendMode)
+    // Opacity of all the objects together over the photo.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, globalOpacity, GlobalOpacity, 0.0, 1.0, 1.0)
 
     // --- Mask overlay. Kept here and handed to the overlay processor when it is made.
@@ -129,6 +130,7 @@ public:
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Winconsistent-missing-override"
 #endif
+    // Colour the mask is shown in over the picture.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector4, maskColor, MaskColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                                       (MVVector4{1, 0, 0, 0.5f}))
 #if defined(__clang__)

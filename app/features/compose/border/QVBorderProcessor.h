@@ -87,7 +87,9 @@ public:
     static std::shared_ptr<MVTexture> borderTextureNamed(const std::string& name);
     static void setInterpolationToTexture(unsigned filter, MVTexture& texture);
 
+    // Thickness of the border's front layer, thinner (down) or thicker (up).
     PF_BOUNDED_PROPERTY(double, width, Width, -1.0, 1.0, 0.0, processor_->setWidth(kInternalWidthScale * width()))
+    // How far the back layer reaches beyond the front one.
     PF_BOUNDED_PROPERTY(double, spread, Spread, -1.0, 1.0, 0.0,
                         processor_->setSpread(kInternalSpreadScale * spread() + kInternalSpreadOffset))
 

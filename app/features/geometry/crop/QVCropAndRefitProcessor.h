@@ -47,7 +47,9 @@ public:
     void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     // ---- Refit values ----
+    // Pairs of rows the refit removes (whole numbers).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rowsToDecimate, RowsToDecimate, 0.0, maxLinesToDecimate(false), 0.0)
+    // Pairs of columns the refit removes (whole numbers).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, colsToDecimate, ColsToDecimate, 0.0, maxLinesToDecimate(true), 0.0)
 
     // Where the recomposed picture lies in the working texture.

@@ -84,7 +84,9 @@ public:
                                           installTopText())
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::string, bottomTextString, BottomTextString, defaultMemeText(),
                                           installBottomText())
+    // Size of the top caption, from 3 % (0) to 25 % (1) of the output height at most.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, memeTopTextHeightFactor, MemeTopTextHeightFactor, 0.0, 1.0, 1.0)
+    // Size of the bottom caption, from 3 % (0) to 25 % (1) of the output height at most.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, memeBottomTextHeightFactor, MemeBottomTextHeightFactor, 0.0, 1.0, 1.0)
     // "%u" of the factor × 100, cut.
     std::string presentableMemeTopTextHeightFactor() const;

@@ -64,6 +64,7 @@ public:
     // The engine receives value × −0.25.
     PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0,
                         processor()->setBlackPointShift(blackPointShift() * kQVAdjustPointShiftFactor))
+    // The level taken as white, moved either way; the engine receives value × −0.25.
     PF_BOUNDED_PROPERTY(double, whitePointShift, WhitePointShift, -1.0, 1.0, 0.0,
                         processor()->setWhitePointShift(whitePointShift() * kQVAdjustPointShiftFactor))
     // The curves' control points, declared below, are stored here.
@@ -71,6 +72,7 @@ public:
     QV_FORWARDED_BOUNDED_PROPERTY(darksSaturation, DarksSaturation)
     QV_FORWARDED_BOUNDED_PROPERTY(darksHue, DarksHue)
     QV_FORWARDED_BOUNDED_PROPERTY(lightsSaturation, LightsSaturation)
+    // Hue of the split-toning colour in the lights, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 2.0 / 3.0, processor()->setLightsHue(lightsHue()))
     QV_FORWARDED_BOUNDED_PROPERTY(balance, Balance)
 

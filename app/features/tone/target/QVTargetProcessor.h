@@ -41,6 +41,7 @@ public:
     // The engine's range colour, picked at the centre.
     MVVector3 rangeColor() const { return processor()->rangeColor(); }
 
+    // Colour the targeted range is shown in while the user picks it.
     PF_BOUNDED_PROPERTY(MVVector4, maskColor, MaskColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 0, 0, 1}), processor()->setMaskColor(MVVector3{value.x, value.y, value.z}))
     // The colour of the mask overlay (drawn in the overlay rendering mode): no part of a stored step.

@@ -21,6 +21,7 @@ public:
     QVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                          std::shared_ptr<MVTexture> output);
 
+    // Strength of the blur outside the sharp band (0 none).
     PF_BOUNDED_PROPERTY(double, intensity, Intensity, 0.0, 1.0, 0.0, processor()->setIntensity(intensity()))
 
     bool invertMask() const { return processor()->invertMask(); }
