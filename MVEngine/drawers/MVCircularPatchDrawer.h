@@ -59,7 +59,9 @@ public:
 
     // Radians; any finite angle. Read at every draw.
     PF_BOUNDED_PROPERTY(double, rotation, Rotation, -DBL_MAX, DBL_MAX, 0.0)
+    // Opacity of the patch over the target (0 the target unchanged).
     PF_BOUNDED_PROPERTY(double, alpha, Alpha, 0.0, 1.0, 1.0, writeAlpha())
+    // How much of the membrane's colour correction is applied to the copied pixels.
     PF_BOUNDED_PROPERTY(double, smoothingAlpha, SmoothingAlpha, 0.0, 1.0, 1.0, writeSmoothingAlpha())
 
     bool flip() const { return flip_; }

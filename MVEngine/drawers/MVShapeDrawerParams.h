@@ -17,12 +17,17 @@ class MVShapeDrawerParams : public pf::Object {
 public:
     static constexpr double kLargestWidth = std::numeric_limits<double>::max();
 
+    // Width of a shape's line, in target pixels.
     PF_BOUNDED_PROPERTY(double, lineWidth, LineWidth, 1.0, kLargestWidth, 1.0)
+    // Width of the shadow beside the line, in target pixels (0 none).
     PF_BOUNDED_PROPERTY(double, shadowWidth, ShadowWidth, 0.0, kLargestWidth, 0.0)
+    // Colour inside a closed shape.
     PF_BOUNDED_PROPERTY(MVVector4, fillColor, FillColor, (MVVector4{}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 1, 1, 1}))
+    // Colour of a shape's line.
     PF_BOUNDED_PROPERTY(MVVector4, strokeColor, StrokeColor, (MVVector4{}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 1, 1, 1}))
+    // Colour of a shape's shadow.
     PF_BOUNDED_PROPERTY(MVVector4, shadowColor, ShadowColor, (MVVector4{}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0, 0, 0, 1}))
 

@@ -82,7 +82,9 @@ public:
     PF_BOUNDED_PROPERTY(double, scale, Scale, 0.01, 10.0, 1.0)
     // Distance between dab centres along the stroke, as a fraction of the dab diameter.
     PF_BOUNDED_PROPERTY(double, spacing, Spacing, 0.01, 10.0, 0.05)
+    // Scales every dab's coverage, together with flow.
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0, updateProgramForCurrentProperties())
+    // Scales every dab's coverage, together with opacity; a fading brush moves it along a stroke.
     PF_BOUNDED_PROPERTY(double, flow, Flow, 0.01, 1.0, 1.0, updateProgramForCurrentProperties())
     // The paint value of every dab (red, green, blue, alpha).
     PF_BOUNDED_PROPERTY(MVVector4, intensity, Intensity, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),

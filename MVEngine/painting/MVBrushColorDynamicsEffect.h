@@ -16,8 +16,11 @@ class MVBrushColorDynamicsEffect : public MVBrushEffect {
 public:
     using MVBrushEffect::MVBrushEffect;
 
+    // Largest random turn of a dab's hue, either way.
     PF_BOUNDED_PROPERTY(double, hueJitter, HueJitter, 0.0, 1.0, 0.0)
+    // Largest random change of a dab's saturation, either way.
     PF_BOUNDED_PROPERTY(double, saturationJitter, SaturationJitter, 0.0, 1.0, 0.0)
+    // Largest random change of a dab's brightness, either way.
     PF_BOUNDED_PROPERTY(double, brightnessJitter, BrightnessJitter, 0.0, 1.0, 0.0)
     // A dab takes the secondary colour with probability secondaryColorJitter / 2.
     PF_BOUNDED_PROPERTY(double, secondaryColorJitter, SecondaryColorJitter, 0.0, 1.0, 0.0)

@@ -9,8 +9,11 @@ class MVBrushScatterEffect : public MVBrushEffect {
 public:
     using MVBrushEffect::MVBrushEffect;
 
+    // Copies of each dab, on average.
     PF_BOUNDED_PROPERTY(unsigned, count, Count, 1u, 16u, 1u)
+    // Largest move of a copy, in dab widths and heights.
     PF_BOUNDED_PROPERTY(double, scatter, Scatter, 0.0, 10.0, 0.0)
+    // Spread of the number of copies: count × (1 ± countJitter).
     PF_BOUNDED_PROPERTY(double, countJitter, CountJitter, 0.0, 1.0, 0.0)
 
     // Only copies, in order: for each rect its count draw (none when the range is one number),

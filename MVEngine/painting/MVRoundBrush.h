@@ -19,6 +19,7 @@ enum MVRoundBrushMode : unsigned {
 class MVRoundBrush : public MVBrush {
     PF_CLASS(MVRoundBrush, MVBrush)
 public:
+    // Edge of the dab: 1 a flat disc, 0 a Gaussian falloff.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, hardness, Hardness, 0.0, 1.0, 1.0)
     // Reaches the program and the dabs' blending at the next uniform refresh (stroke start,
     // opacity, flow or intensity).

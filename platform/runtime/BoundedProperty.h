@@ -26,7 +26,8 @@
 //   _verifyTargetProgress(v)             the range check alone
 //   _verifyAndSetTargetProgress(v)       check and store, without the reaction or a notification
 // and, by name: "targetProgress" (read-write, range-checked), "__targetProgressSet" (read-write),
-// "minTargetProgress", "maxTargetProgress", "defaultTargetProgress" (read-only).
+// "minTargetProgress", "maxTargetProgress", "defaultTargetProgress" (read-only); the class marks
+// the name as "bounded" (Class::ownMarks), in declaration order.
 //
 // A value below the minimum fails with the condition "targetProgress >= self.minTargetProgress",
 // one above the maximum with "targetProgress <= self.maxTargetProgress" (a NaN is never at least
@@ -181,7 +182,8 @@ private:                                                                        
             .property("__" #name "Set", &pfSelf::name##IsSet, &pfSelf::set##Name##IsSet)                    \
             .property("min" #Name, &pfSelf::min##Name)                                                      \
             .property("max" #Name, &pfSelf::max##Name)                                                      \
-            .property("default" #Name, &pfSelf::default##Name);                                             \
+            .property("default" #Name, &pfSelf::default##Name)                                              \
+            .mark("bounded", #name);                                                                        \
     }
 
 #define PF_BOUNDED_PROPERTY(Type, name, Name, minValue, maxValue, defaultValue, ...) \

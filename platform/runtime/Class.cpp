@@ -27,6 +27,11 @@ bool Class::isSubclassOf(const Class& other) const {
     return false;
 }
 
+bool Class::hasOwnMark(std::string_view kind, std::string_view name) const {
+    return std::any_of(marks_.begin(), marks_.end(),
+                       [&](const Mark& mark) { return mark.kind == kind && mark.name == name; });
+}
+
 const Property* Class::property(std::string_view name) const {
     auto p = properties_.find(name);
     return p ? *p : nullptr;

@@ -81,6 +81,16 @@ public:
 
     const std::vector<const Requirement*>& requirements() const { return requirements_; }
 
+    // A name the class's own member declarations mark with a kind (a layer above gives the kinds
+    // their meaning, for example which keys a processor stores), in declaration order; the bases'
+    // marks are theirs, not the class's.
+    struct Mark {
+        std::string kind;
+        std::string name;
+    };
+    const std::vector<Mark>& ownMarks() const { return marks_; }
+    bool hasOwnMark(std::string_view kind, std::string_view name) const;
+
     // How the class maps to JSON when it is a model (see JsonModelAdapter).
     const JsonMapping& jsonMapping() const { return json_; }
 
@@ -102,6 +112,7 @@ public:
     void addHandler(Handler handler);
     void addDependentKey(std::string key, std::vector<std::string> dependencies);
     void addRequirement(Requirement requirement);
+    void addMark(std::string kind, std::string name) { marks_.push_back({std::move(kind), std::move(name)}); }
     JsonMapping& mutableJsonMapping() { return json_; }
     void setFactory(std::function<std::shared_ptr<Object>()> factory) { factory_ = std::move(factory); }
     void setInitializer(std::size_t arity, std::function<Result<std::shared_ptr<Object>>(const Array&)> initializer);
@@ -120,6 +131,7 @@ private:
     NameTable<std::vector<std::string>> dependencies_;  // derived key -> keys it depends on
     NameTable<std::vector<std::string>> affected_;      // key -> derived keys, transitively
     std::vector<const Requirement*> requirements_;
+    std::vector<Mark> marks_;
     JsonMapping json_;
     std::function<std::shared_ptr<Object>()> factory_;
     std::size_t initializerArity_ = 0;

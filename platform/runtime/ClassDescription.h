@@ -225,6 +225,12 @@ public:
         cls_.addProperty(makeProperty(std::move(name), std::move(getter), std::move(setter)));
         return *this;
     }
+    // Marks `name` with `kind` in the class's own marks (Class::ownMarks), after those declared
+    // before it.
+    ClassDescription& mark(std::string kind, std::string name) {
+        cls_.addMark(std::move(kind), std::move(name));
+        return *this;
+    }
     // A read-write field: a property whose value belongs to the object's own state (what models
     // compare, copy, archive and map to JSON). The member macros declare their properties this way.
     template <class G, class S>

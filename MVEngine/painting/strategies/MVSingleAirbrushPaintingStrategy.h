@@ -36,7 +36,9 @@ class MVSingleAirbrushPaintingStrategy : public MVSingleBrushPaintingStrategy {
 public:
     using MVSingleBrushPaintingStrategy::MVSingleBrushPaintingStrategy;
 
+    // Density of the grid of dabs: the spacing is the dab diameter over this.
     PF_BOUNDED_PROPERTY(double, fillFactor, FillFactor, 0.1, 10.0, 1.0)
+    // Jitter of each grid point, in half spacings (0 a regular grid).
     PF_BOUNDED_PROPERTY(double, fillRandomness, FillRandomness, 0.0, 1.0, 1.0)
 
     // Changes reach the next plan only.

@@ -40,7 +40,8 @@ private:                                                                        
                                                return curveStatus(levels,                                              \
                                                                   Label " curve should be 1x256 CV_8U matrix");        \
                                            })                                                                          \
-            .property("default" #Name, [](const pfSelf& o) { return arrayFromCurve(o.default##Name()); });             \
+            .property("default" #Name, [](const pfSelf& o) { return arrayFromCurve(o.default##Name()); })              \
+            .mark(kMVStoredKeyMark, #name);                                                                            \
     }                                                                                                                  \
                                                                                                                        \
 public:
@@ -56,46 +57,58 @@ public:
 // program keeps the unchanged input colour in "color" for them.
 class MVAdjustProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVAdjustProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "blackPointShift", "whitePointShift",
-                                 "redCurve", "greenCurve", "blueCurve", "greyCurve", "hue", "saturation", "temperature",
-                                 "tint", "sharpen", "details", "shadows", "fillLight", "highlights", "darksSaturation",
-                                 "darksHue", "lightsSaturation", "lightsHue", "balance")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     MVAdjustProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                       const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    // Lightens (up) or darkens (down) the tones by the weight of a brightness curve.
     PF_BOUNDED_PROPERTY(double, brightness, Brightness, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    // Steepens (up) or flattens (down) the tone curve by the weight of a contrast curve.
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
     // Scales the levels by 4^exposure.
     PF_BOUNDED_PROPERTY(double, exposure, Exposure, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
     // Adds up to 255 levels either way.
     PF_BOUNDED_PROPERTY(double, offset, Offset, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    // The level taken as black, moved by this much of the full range.
     PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0, writeBlackPoint())
+    // The level taken as white, moved to 1 + this.
     PF_BOUNDED_PROPERTY(double, whitePointShift, WhitePointShift, -1.0, 1.0, 0.0, writeWhitePoint())
-    // A turn of the chroma plane by up to half a circle either way.
-    PF_BOUNDED_PROPERTY(double, hue, Hue, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
-    PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
-    PF_BOUNDED_PROPERTY(double, temperature, Temperature, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
-    PF_BOUNDED_PROPERTY(double, tint, Tint, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
-    PF_BOUNDED_PROPERTY(double, sharpen, Sharpen, 0.0, 1.0, 0.0, writeSharpen())
-    PF_BOUNDED_PROPERTY(double, details, Details, -1.0, 1.0, 0.0, updateDetails())
-    PF_BOUNDED_PROPERTY(double, shadows, Shadows, -1.0, 1.0, 0.0, setNeedsDetailsLUTUpdate(); updateDetails())
-    PF_BOUNDED_PROPERTY(double, fillLight, FillLight, 0.0, 1.0, 0.0, setNeedsDetailsLUTUpdate())
-    PF_BOUNDED_PROPERTY(double, highlights, Highlights, -1.0, 1.0, 0.0, setNeedsDetailsLUTUpdate())
-    PF_BOUNDED_PROPERTY(double, darksSaturation, DarksSaturation, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
-    PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
-    PF_BOUNDED_PROPERTY(double, lightsSaturation, LightsSaturation, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
-    PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
-    // Moves the dark and light split-toning points together by up to 0.15.
-    PF_BOUNDED_PROPERTY(double, balance, Balance, -1.0, 1.0, 0.0, setNeedsColorGradientUpdate())
-
     // Applied to each colour channel after the base tone: the channel's own curve, then the grey
     // curve. Anything but a 1 x 256 table of one byte channel fails a parameter assertion.
-    MV_ADJUST_CURVE(greyCurve, GreyCurve, "Grey")
     MV_ADJUST_CURVE(redCurve, RedCurve, "Red")
     MV_ADJUST_CURVE(greenCurve, GreenCurve, "Green")
     MV_ADJUST_CURVE(blueCurve, BlueCurve, "Blue")
+    MV_ADJUST_CURVE(greyCurve, GreyCurve, "Grey")
+    // A turn of the chroma plane by up to half a circle either way.
+    PF_BOUNDED_PROPERTY(double, hue, Hue, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Chroma times 1 + s below 0 (grey at -1) and 1 + 1.5 s above (2.5 at 1).
+    PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Warms (up) or cools (down) the colours by a chroma shift of up to 0.3.
+    PF_BOUNDED_PROPERTY(double, temperature, Temperature, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Shifts the colours along the green-magenta axis by up to 0.3 either way.
+    PF_BOUNDED_PROPERTY(double, tint, Tint, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Weight of the local-contrast difference added back, times 4 in the program.
+    PF_BOUNDED_PROPERTY(double, sharpen, Sharpen, 0.0, 1.0, 0.0, writeSharpen())
+    // Brings out (up) or smooths (down) local detail; positive shadows add a tenth of theirs.
+    PF_BOUNDED_PROPERTY(double, details, Details, -1.0, 1.0, 0.0, updateDetails())
+    // Lifts (up) or deepens (down) the dark tones by the weight of a shadows curve.
+    PF_BOUNDED_PROPERTY(double, shadows, Shadows, -1.0, 1.0, 0.0, setNeedsDetailsLUTUpdate(); updateDetails())
+    // Blend towards the fill-light curve, which opens up the darks.
+    PF_BOUNDED_PROPERTY(double, fillLight, FillLight, 0.0, 1.0, 0.0, setNeedsDetailsLUTUpdate())
+    // Brightens (up) or holds back (down) the light tones by the weight of a highlights curve.
+    PF_BOUNDED_PROPERTY(double, highlights, Highlights, -1.0, 1.0, 0.0, setNeedsDetailsLUTUpdate())
+    // Strength of the split-toning colour in the darks (0 none).
+    PF_BOUNDED_PROPERTY(double, darksSaturation, DarksSaturation, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    // Hue of the split-toning colour in the darks, once round the colour circle.
+    PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    // Strength of the split-toning colour in the lights (0 none).
+    PF_BOUNDED_PROPERTY(double, lightsSaturation, LightsSaturation, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    // Hue of the split-toning colour in the lights, once round the colour circle.
+    PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    // Moves the dark and light split-toning points together by up to 0.15.
+    PF_BOUNDED_PROPERTY(double, balance, Balance, -1.0, 1.0, 0.0, setNeedsColorGradientUpdate())
 
     // Brings the derived textures and the stale tables up to date and picks the program variant
     // that leaves out the stages at their identity; every processing call runs it.

@@ -43,17 +43,15 @@ class MVRectDrawer;
 // and frame mask sit at the shader's neutral levels.
 class MVAnalogFilmProcessor : public MVFilmProcessor {
     PF_CLASS(MVAnalogFilmProcessor, MVFilmProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "structure", "saturation",
-                                 "colorGradient", "colorGradientIntensity", "colorGradientFade", "grainTexture",
-                                 "grainChannelMixer", "grainAmplitude", "vignetteIntensity", "vignetteSpread",
-                                 "vignetteCorner", "vignetteTransition", "assetTexture", "lightLeakIntensity",
-                                 "lightLeakRotation", "frameWidth")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(tone), MV_GROUP_KEYS(colour), MV_GROUP_KEYS(grainAndVignette),
+                                 "assetTexture", MV_GROUP_KEYS(lightLeak), MV_GROUP_KEYS(frame))
 
 public:
     // A subclass with a program factory of its own (one that masks the result) passes it on.
     MVAnalogFilmProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                           const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    MV_KEY_GROUP(colour)
     // The shader receives 1 + s below the default and 1 + 1.5 s above it: 0 (grey) to 2.5.
     PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0,
                         writeUniform("saturation", saturationUniformForSaturation(saturation())))
@@ -64,6 +62,8 @@ public:
     // Weight of the gradient's tint, applied in the shader: the tone table stays as it is.
     PF_BOUNDED_PROPERTY(double, colorGradientIntensity, ColorGradientIntensity, 0.0, 1.0, 0.0,
                         writeUniform("colorGradientIntensity", colorGradientIntensity()))
+    MV_KEY_GROUP(lightLeak)
+    // How strongly the light-leak texture is blended in (0 none).
     PF_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity, 0.0, 1.0, 0.0,
                         writeUniform("lightLeakIntensity", lightLeakIntensity()))
     // Quarter turns of the light leak, clockwise on screen; counts past 3 wrap around.

@@ -41,10 +41,8 @@ class MVRectDrawer;
 // intensity, fade) keeps the tone instead of the grey, and reads one table fewer.
 class MVBWProcessor : public MVFilmProcessor {
     PF_CLASS(MVBWProcessor, MVFilmProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "structure", "colorFilter",
-                                 "colorGradient", "colorGradientIntensity", "colorGradientFade", "grainTexture",
-                                 "grainChannelMixer", "grainAmplitude", "vignetteIntensity", "vignetteSpread",
-                                 "vignetteCorner", "vignetteTransition", "frameTexture", "frameWidth")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(tone), MV_GROUP_KEYS(colour), MV_GROUP_KEYS(grainAndVignette),
+                                 "frameTexture", MV_GROUP_KEYS(frame))
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -53,6 +51,7 @@ public:
     // A stored colour filter must weigh something in sum, as the setter demands.
     pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
 
+    MV_KEY_GROUP(colour)
     // Weights of red, green and blue in the grey value, sent as they are (not normalised); the
     // default is the NTSC luma. Weights that sum to 0 (black) are refused.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, colorFilter, ColorFilter, (MVVector3{-2, -2, -2}),
@@ -61,6 +60,7 @@ public:
     // default, the black-to-white ramp.
     const std::shared_ptr<MVColorGradient>& colorGradient() const { return colorGradient_; }
     void setColorGradient(std::shared_ptr<MVColorGradient> colorGradient);
+    MV_STORED_KEY(colorGradient)
     // Weight of the toning ramp against the black-to-white one, applied at the next tone update.
     PF_BOUNDED_PROPERTY(double, colorGradientIntensity, ColorGradientIntensity, 0.0, 1.0, 1.0, setNeedsToneLUTUpdate())
 

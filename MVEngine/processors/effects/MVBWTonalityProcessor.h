@@ -25,7 +25,9 @@ public:
     // Stored divided by the sum of its components; all zero (black) fails a parameter assertion.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, colorFilter, ColorFilter, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                                       (MVVector3{0.299f, 0.587f, 0.114f}))
+    // Lightens (up) or darkens (down) the grey tones by the weight of a brightness curve.
     PF_BOUNDED_PROPERTY(double, brightness, Brightness, -1.0, 1.0, 0.0, updateToneLUT())
+    // Steepens (up) or flattens (down) the grey tone curve by the weight of a contrast curve.
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, updateToneLUT())
     // Tone x 2^exposure.
     PF_BOUNDED_PROPERTY(double, exposure, Exposure, -1.0, 1.0, 0.0, updateToneLUT())

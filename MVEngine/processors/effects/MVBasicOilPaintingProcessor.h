@@ -25,14 +25,16 @@ void MVBasicOilPainting(const cv::Mat& src, cv::Mat* dst, unsigned radius, unsig
 // mappings. Its output differs from its input at every setting, so it is never a passthrough.
 class MVBasicOilPaintingProcessor : public MVImageProcessor {
     PF_CLASS(MVBasicOilPaintingProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
     // Both byte RGBA of one size (parameter assertion otherwise).
     MVBasicOilPaintingProcessor(std::shared_ptr<MVTexture> inputTexture, std::shared_ptr<MVTexture> outputTexture);
 
+    // Number of intensity classes: fewer give larger flat patches of colour.
     PF_BOUNDED_PROPERTY(std::uint64_t, quantization, Quantization, 2, 255, 20)
+    // Half the side of the square window in pixels, less its middle: larger gives broader strokes.
     PF_BOUNDED_PROPERTY(std::uint64_t, radius, Radius, 1, 10, 3)
 
     // Checks again that both textures are byte RGBA of one size (they may have been replaced),

@@ -37,20 +37,26 @@ class MVRectDrawer;
 
 class MVClarityProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVClarityProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "mediumContrast", "blackPointShift", "flatten", "gain",
-                                 "saturation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     // A subclass hands in its own program factory; the program's result is in gl_FragColor.
     MVClarityProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                        const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    // Fine-detail sharpening: 1 + s below 0 (none at -1), 1 + 2 s above.
     PF_BOUNDED_PROPERTY(double, sharpen, Sharpen, -1.0, 1.0, 0.0, writeSharpen())
+    // Contrast of small detail: 1 + c below 0, 1 + 1.5 c above.
     PF_BOUNDED_PROPERTY(double, fineContrast, FineContrast, -1.0, 1.0, 0.0, writeFineContrast())
+    // Contrast of medium-sized detail: 1 + c below 0, 1 + 1.5 c above.
     PF_BOUNDED_PROPERTY(double, mediumContrast, MediumContrast, -1.0, 1.0, 0.0, writeMediumContrast())
-    PF_BOUNDED_PROPERTY(double, flatten, Flatten, 0.0, 1.0, 0.0, writeFlatten())
+    // Moves the black point by 0.8 of the value: up deepens the darks.
     PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0, writeBlackPointShift())
+    // Evens out the large tones (their weight falls to 0.1 at 1), blending in over the first tenth.
+    PF_BOUNDED_PROPERTY(double, flatten, Flatten, 0.0, 1.0, 0.0, writeFlatten())
+    // Brightens the darker tones of the flattened image, the more the darker (0 none).
     PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 0.0, writeGain())
+    // Chroma times 1 + s: grey at -1, double at 1.
     PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, writeSaturation())
 
     // A band factor from a parameter: 1 + x below 0 (down to 0 at -1), 1 + scale x above.

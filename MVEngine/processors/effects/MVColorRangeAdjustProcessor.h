@@ -26,8 +26,7 @@
 // program keeps the unchanged input colour in "color" for them.
 class MVColorRangeAdjustProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVColorRangeAdjustProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", kMVDeclaredBoundedKeys,
-                                 "renderingMode", "disableRangeAttenuation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(mask), kMVDeclaredKeys)
 
 public:
     static constexpr float kDualMaskScaleFactor = 0.25f;
@@ -46,12 +45,17 @@ public:
     // The shader gets the square root of every component.
     PF_BOUNDED_PROPERTY(MVVector3, rangeColor, RangeColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 0, 0}), writeRangeColor())
+    // Widens (up) or narrows (down) the range of colours around rangeColor that are changed.
     PF_BOUNDED_PROPERTY(double, fuzziness, Fuzziness, -1.0, 1.0, 0.0, writeFuzziness())
     // A turn of the chroma plane by up to half a circle either way.
     PF_BOUNDED_PROPERTY(double, hue, Hue, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Scales the chroma of the colours in range: less (down) or more (up).
     PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Lightens (up) or darkens (down) the colours in range.
     PF_BOUNDED_PROPERTY(double, exposure, Exposure, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    // Local-contrast boost of the colours in range, given to the program as it is.
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, writeContrast())
+    // Colour the selected range is shown in by the mask overlay (rendering mode 2).
     PF_BOUNDED_PROPERTY(MVVector3, maskColor, MaskColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 0, 0}), writeMaskColor())
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, renderingMode, RenderingMode, 0, writeRenderingMode())

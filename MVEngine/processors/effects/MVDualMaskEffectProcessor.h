@@ -35,23 +35,30 @@ public:
     std::uint64_t maskType() const;
     void setMaskType(std::uint64_t maskType);
     std::uint64_t defaultMaskType() const { return 0; }
+    // The mask's keys, first in the input model of every subclass.
+    MV_KEY_GROUP(mask)
+    MV_STORED_KEY(maskType)
 
     // In input pixels. Subclasses with a centre of their own override both.
     virtual MVVector2 center() const;
     virtual void setCenter(MVVector2 center);
     MVVector2 defaultCenter() const { return {0, 0}; }
+    MV_STORED_KEY(center)
 
     // In input pixels.
     double diameter() const;
     void setDiameter(double diameter);
     double defaultDiameter() const { return 0; }
+    MV_STORED_KEY(diameter)
 
+    // Width of the mask's soft edge: narrower (down) or wider (up); passed to the dual mask.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, spread, Spread, -1.0, 1.0, 0.0)
 
     // Radians.
     double angle() const;
     void setAngle(double angle);
     double defaultAngle() const { return 0; }
+    MV_STORED_KEY(angle)
 
     void setNeedsDualMaskUpdate() { setNeedsDualMaskProcessing(true); }
     // Whether a parameter changed since the mask was last rendered whole.

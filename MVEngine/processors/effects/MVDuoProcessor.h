@@ -15,8 +15,7 @@
 // program keeps the unchanged input colour in "color" for them.
 class MVDuoProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVDuoProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "blueColor", "redColor",
-                                 "blendMode", "opacity")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(mask), kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -26,16 +25,20 @@ public:
     MVDuoProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                    const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    // The colour the darks are toned towards; the tone runs to redColor by luminance.
     PF_BOUNDED_PROPERTY(MVVector4, blueColor, BlueColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0, 0, 1, 1}), writeColor("blueColor", blueColor()))
+    // The colour the lights are toned towards.
     PF_BOUNDED_PROPERTY(MVVector4, redColor, RedColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 0, 0, 1}), writeColor("redColor", redColor()))
-    PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 0.0, writeOpacity())
 
     // One of MVBlendMode's values; anything above fails a parameter assertion.
     std::uint64_t blendMode() const { return blendMode_; }
     void setBlendMode(std::uint64_t blendMode);
     std::uint64_t defaultBlendMode() const { return 0; }
+    MV_STORED_KEY(blendMode)
+    // Weight of the duotone over the photo (0 the photo, 1 the full duotone).
+    PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 0.0, writeOpacity())
 
     static MVVector4 blackWithAlpha(double alpha) { return {0, 0, 0, static_cast<float>(alpha)}; }
     static MVVector4 whiteWithAlpha(double alpha) { return {1, 1, 1, static_cast<float>(alpha)}; }

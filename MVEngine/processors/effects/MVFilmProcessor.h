@@ -45,7 +45,10 @@ public:
     ~MVFilmProcessor() override;
 
     // --- Tone table.
+    MV_KEY_GROUP(tone)
+    // Lightens (up) or darkens (down) the tones by the weight of a brightness curve.
     PF_BOUNDED_PROPERTY(double, brightness, Brightness, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    // Steepens (up) or flattens (down) the tone curve by the weight of a contrast curve.
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
     // Tone x 2^exposure.
     PF_BOUNDED_PROPERTY(double, exposure, Exposure, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
@@ -55,19 +58,30 @@ public:
     // --- Straight to the fragment shader.
     // Weight of the local-contrast difference: positive adds local contrast, negative takes it away.
     PF_BOUNDED_PROPERTY(double, structure, Structure, -1.0, 1.0, 0.0, writeUniform("structure", structure()))
+    MV_KEY_GROUP(grainAndVignette)
+    // Washes the shadows towards the gradient's tint (towards grey for a grey ramp); 0 none.
     PF_BOUNDED_PROPERTY(double, colorGradientFade, ColorGradientFade, 0.0, 1.0, 0.0,
                         writeUniform("colorGradientFade", colorGradientFade()))
-    PF_BOUNDED_PROPERTY(double, grainAmplitude, GrainAmplitude, 0.0, 1.0, 1.0,
-                        writeUniform("grainAmplitude", grainAmplitude()))
-    // The shader receives (value + 1) / 2: 0.5 leaves the photo without vignette.
-    PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
-                        writeUniform("vignetteIntensity", (vignetteIntensity() + 1) * 0.5))
-    PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, writeFrameWidth())
+    // The grain texture, declared below, is stored here.
+    MV_STORED_KEY(grainTexture)
     // Weights of the grain texture's red, green and blue. Stored divided by their sum, so it reads
     // back normalised; all zero (the one mixer without a sum) is kept as it is and means no grain.
     // A one-channel grain texture is grey: every weight applies to its one channel.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, grainChannelMixer, GrainChannelMixer, (MVVector3{0, 0, 0}),
                                       (MVVector3{1, 1, 1}), (MVVector3{1, 0, 0}))
+    // Strength of the grain (0 none).
+    PF_BOUNDED_PROPERTY(double, grainAmplitude, GrainAmplitude, 0.0, 1.0, 1.0,
+                        writeUniform("grainAmplitude", grainAmplitude()))
+    // The shader receives (value + 1) / 2: 0.5 leaves the photo without vignette.
+    PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
+                        writeUniform("vignetteIntensity", (vignetteIntensity() + 1) * 0.5))
+    // The vignette's shape, declared below, is stored here.
+    MV_STORED_KEY(vignetteSpread)
+    MV_STORED_KEY(vignetteCorner)
+    MV_STORED_KEY(vignetteTransition)
+    MV_KEY_GROUP(frame)
+    // Moves the frame mask's border inwards (up) or outwards (down), by up to 0.07 of the shorter side.
+    PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, writeFrameWidth())
 
     // --- Grain texture: tiling, or of the output's size exactly (parameter assertion otherwise;
     // none is no exception). While none was ever set the getter stores a new grey texture.

@@ -27,30 +27,32 @@
 // Subclasses that mask the effect build the program through a factory of their own.
 class MVImageBorderProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVImageBorderProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("width", "spread", "color", "opacity", "frontTexture", "backTexture",
-                                 "frontSymmetrization", "backSymmetrization", "edge0", "edge1", "frontFlipHorizontal",
-                                 "frontFlipVertical", "backFlipHorizontal", "backFlipVertical")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     MVImageBorderProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                            const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    // The front layer's thickness in fractions of the shorter side (0 or less: no front layer).
     PF_BOUNDED_PROPERTY(double, width, Width, -1.0, 1.0, 0.0, updateWithWidthAndSpread())
+    // The back layer's thickness less the front's, in the same unit.
     PF_BOUNDED_PROPERTY(double, spread, Spread, -1.0, 1.0, 0.0, updateWithWidthAndSpread())
+    // Colour of the border's tiles.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}),
                         writeUniform("frameColor", valueWithMVVector3(color())))
+    // Weight of the border over the photo.
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0, writeUniform("opacity", pf::Value(opacity())))
-    PF_BOUNDED_PROPERTY(double, edge0, Edge0, 0.0, 0.5, 0.0, writeUniform("edge0", pf::Value(edge0())))
-    PF_BOUNDED_PROPERTY(double, edge1, Edge1, 0.0, 0.5, 0.25, writeUniform("edge1", pf::Value(edge1())))
 
     // Square tiles; none stores a new default tile, anything not square fails a parameter
     // assertion and the previous tile stays.
     const std::shared_ptr<MVTexture>& frontTexture() const { return frontTexture_; }
     void setFrontTexture(std::shared_ptr<MVTexture> texture);
     std::shared_ptr<MVTexture> defaultFrontTexture() const { return defaultBorderTexture(); }
+    MV_STORED_KEY(frontTexture)
     const std::shared_ptr<MVTexture>& backTexture() const { return backTexture_; }
     void setBackTexture(std::shared_ptr<MVTexture> texture);
     std::shared_ptr<MVTexture> defaultBackTexture() const { return defaultBorderTexture(); }
+    MV_STORED_KEY(backTexture)
 
     // Passed to the program as they are (values above 8 use the tile unchanged).
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, frontSymmetrization, FrontSymmetrization, 0,
@@ -59,6 +61,10 @@ public:
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, backSymmetrization, BackSymmetrization, 0,
                                           writeUniform("backSymmetrization",
                                                        pf::Value(static_cast<double>(backSymmetrization()))))
+    // Tile value below which a layer covers nothing.
+    PF_BOUNDED_PROPERTY(double, edge0, Edge0, 0.0, 0.5, 0.0, writeUniform("edge0", pf::Value(edge0())))
+    // Tile value from which a layer covers fully; between the two it fades (smoothstep).
+    PF_BOUNDED_PROPERTY(double, edge1, Edge1, 0.0, 0.5, 0.25, writeUniform("edge1", pf::Value(edge1())))
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, frontFlipHorizontal, FrontFlipHorizontal, false,
                                           writeUniform("frontFlipHorizontal", pf::Value(frontFlipHorizontal())))
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, frontFlipVertical, FrontFlipVertical, false,

@@ -28,17 +28,23 @@ public:
 
     explicit MVProceduralFrameProcessor(std::shared_ptr<MVTexture> output);
 
+    // Thickness of the solid band, in percent of half the shorter side.
     PF_BOUNDED_PROPERTY(double, width, Width, 0.0, 25.0, 0.0, updateEdges())
+    // Width of the soft band inside the solid one, in the same unit.
     PF_BOUNDED_PROPERTY(double, spread, Spread, 0.0, 50.0, 0.0, updateEdges())
+    // Roundness of the frame's inner corners (0 square).
     PF_BOUNDED_PROPERTY(double, corner, Corner, 0.0, 32.0, 0.0, writeUniform("corner", pf::Value(corner())))
+    // Colour of the frame.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}),
                         writeUniform("color", valueWithMVVector3(color())))
     // Stored divided by the sum of its components. A mixer summing to 0 has no normalised form and
     // is stored as given; one whose normalised form leaves the range is refused.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, noiseChannelMixer, NoiseChannelMixer, (MVVector3{-1, -1, -1}),
                                       (MVVector3{1, 1, 1}), (MVVector3{1, 0, 0}))
+    // Strength of the noise in the frame, in percent of full coverage.
     PF_BOUNDED_PROPERTY(double, noiseAmplitude, NoiseAmplitude, 0.0, 100.0, 0.0,
                         writeUniform("noiseAmplitude", pf::Value(noiseAmplitude())))
+    // Shifts the noise texture over the frame, in fractions of the texture.
     PF_BOUNDED_PROPERTY(double, noiseCoordinatesOffset, NoiseCoordinatesOffset, 0.0, 1.0, 0.0, writeGrainOffset())
 
     // Refused (parameter assertion) unless isValidNoiseTexture().

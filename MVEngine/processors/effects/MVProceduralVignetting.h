@@ -24,26 +24,30 @@
 // its own, never the output (MVGeneratorSourceTexture).
 class MVProceduralVignetting : public MVOneShotImageProcessor {
     PF_CLASS(MVProceduralVignetting, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("corner", "spread", "transition", "noise", "noiseChannelMixer", "noiseAmplitude")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
     // Any colour format; the users render into a one-byte red texture.
     explicit MVProceduralVignetting(std::shared_ptr<MVTexture> output);
 
-    PF_BOUNDED_PROPERTY(double, spread, Spread, 0.0, 100.0, 100.0, writeSpread())
+    // Superellipse exponent of the shape: 2 round, 16 nearly a rounded rectangle.
     PF_BOUNDED_PROPERTY(double, corner, Corner, 2.0, 16.0, 2.0, writeCorner())
+    // Where the soft edge lies: 0 at the corners, 100 half-way between centre and edges.
+    PF_BOUNDED_PROPERTY(double, spread, Spread, 0.0, 100.0, 100.0, writeSpread())
+    // Width of the soft edge: 0 a lens's fall-off, 1 nearly the whole image.
     PF_BOUNDED_PROPERTY(double, transition, Transition, 0.0, 1.0, 0.0, writeTransition())
+    // None installs a new neutral noise texture.
+    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVTexture>, noise, Noise, createNeutralNoise(),
+                                          installNoise())
     // Stored divided by the sum of its components, so the getter returns the normalised mixer.
     // A mixer summing to 0 has no normalised form and is stored as given (it weighs a difference
     // of channels); one whose normalised form leaves the range is refused, because the input
     // model could then not be set back.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, noiseChannelMixer, NoiseChannelMixer, (MVVector3{-1, -1, -1}),
                                       (MVVector3{1, 1, 1}), (MVVector3{1, 0, 0}))
+    // Strength of the noise in percent of the full weight.
     PF_BOUNDED_PROPERTY(double, noiseAmplitude, NoiseAmplitude, 0.0, 100.0, 0.0, writeNoiseAmplitude())
-    // None installs a new neutral noise texture.
-    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVTexture>, noise, Noise, createNeutralNoise(),
-                                          installNoise())
 
     // Width over height of the mask.
     double aspectRatio() const;

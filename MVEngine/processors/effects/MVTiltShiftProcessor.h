@@ -17,8 +17,7 @@ class MVRectDrawer;
 
 class MVTiltShiftProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVTiltShiftProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "invertMask",
-                                 kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(mask), kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -30,11 +29,12 @@ public:
     MVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                          std::shared_ptr<MVTexture> output);
 
-    PF_BOUNDED_PROPERTY(double, intensity, Intensity, 0.0, 1.0, 1.0, writeIntensity())
     // Inverts the dual mask. Either value is accepted; the bounds are what callers read.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, invertMask, InvertMask, false, applyInvertMask())
     bool minInvertMask() const { return false; }
     bool maxInvertMask() const { return false; }
+    // Strength of the blur outside the sharp band (0 none).
+    PF_BOUNDED_PROPERTY(double, intensity, Intensity, 0.0, 1.0, 1.0, writeIntensity())
 
     // max(round(w / 4), 1) x max(round(h / 4), 1) of the output, halves rounded away from zero.
     static std::shared_ptr<MVTexture> createDualMaskTextureWithOutput(const std::shared_ptr<MVTexture>& output);

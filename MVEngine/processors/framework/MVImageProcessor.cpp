@@ -127,19 +127,81 @@ MVKeySet MVCheckedKeySet(MVKeySet keys) {
     return keys;
 }
 
-MVKeySet MVCheckedKeySet(MVKeySet keys, const pf::Class& cls) {
-    auto marker = std::find(keys.begin(), keys.end(), kMVDeclaredBoundedKeys);
-    if (marker != keys.end()) {
-        // A bounded property is registered with its has-been-set flag "__<name>Set".
-        std::vector<std::string> declared;
-        const pf::Class* base = cls.superclass();
-        for (const pf::Property* property : cls.properties())
-            if (!(base && base->property(property->name)) && cls.property("__" + property->name + "Set"))
-                declared.push_back(property->name);
-        marker = keys.erase(marker);
-        keys.insert(marker, declared.begin(), declared.end());
+namespace {
+
+bool isDeclaredKeyMark(const pf::Class::Mark& mark) {
+    return mark.kind == "bounded" || mark.kind == kMVStoredKeyMark;
+}
+
+// Whether `cls` or one of its bases declares `key` as a key (marked bounded or stored).
+bool declaresKey(const pf::Class& cls, const std::string& key) {
+    for (const pf::Class* c = &cls; c; c = c->superclass())
+        for (const pf::Class::Mark& mark : c->ownMarks())
+            if (isDeclaredKeyMark(mark) && mark.name == key) return true;
+    return false;
+}
+
+// Whether `cls` or one of its bases marks `key` as not stored.
+bool isNotStored(const pf::Class& cls, const std::string& key) {
+    for (const pf::Class* c = &cls; c; c = c->superclass())
+        if (c->hasOwnMark(kMVNotStoredKeyMark, key)) return true;
+    return false;
+}
+
+// The stored keys `cls` itself declares in `group` (any group when null), in declaration order.
+void appendDeclaredKeys(const pf::Class& cls, const pf::Class& leaf, const std::string* group, MVKeySet& keys) {
+    std::string current;
+    for (const pf::Class::Mark& mark : cls.ownMarks()) {
+        if (mark.kind == kMVKeyGroupMark)
+            current = mark.name;
+        else if (isDeclaredKeyMark(mark) && (!group || current == *group) && !isNotStored(leaf, mark.name))
+            keys.push_back(mark.name);
     }
-    return MVCheckedKeySet(std::move(keys));
+}
+
+}  // namespace
+
+MVKeySet MVCheckedKeySet(MVKeySet keys, const pf::Class& cls, const MVKeySet* baseKeys) {
+    // Every entry but kMVDeclaredKeys first, each in its place; then kMVDeclaredKeys takes the
+    // class's own keys that no other entry gave.
+    std::vector<MVKeySet> parts(keys.size());
+    MVKeySet named;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& entry = keys[i];
+        MVKeySet& part = parts[i];
+        if (entry == kMVDeclaredKeys) continue;
+        if (entry == kMVBaseKeys) {
+            MVParameterAssert(baseKeys, "The base of %s has no input-model keys", cls.name().c_str());
+            part = *baseKeys;
+        } else if (entry.starts_with(kMVGroupKeysPrefix)) {
+            const std::string group = entry.substr(std::string_view(kMVGroupKeysPrefix).size());
+            std::vector<const pf::Class*> chain;
+            for (const pf::Class* c = &cls; c; c = c->superclass()) chain.insert(chain.begin(), c);
+            for (const pf::Class* c : chain) appendDeclaredKeys(*c, cls, &group, part);
+            MVParameterAssert(!part.empty(), "%s has no keys in group %s", cls.name().c_str(), group.c_str());
+        } else {
+            MVParameterAssert(!declaresKey(cls, entry), "Key %s of %s is declared, and named again in its key list",
+                              entry.c_str(), cls.name().c_str());
+            part = {entry};
+        }
+        named.insert(named.end(), part.begin(), part.end());
+    }
+    MVKeySet expanded;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == kMVDeclaredKeys) {
+            MVKeySet own;
+            appendDeclaredKeys(cls, cls, nullptr, own);
+            for (std::string& key : own)
+                if (!contains(named, key)) expanded.push_back(std::move(key));
+        } else {
+            expanded.insert(expanded.end(), parts[i].begin(), parts[i].end());
+        }
+    }
+    for (const pf::Class::Mark& mark : cls.ownMarks())
+        if (mark.kind == kMVNotStoredKeyMark)
+            MVParameterAssert(declaresKey(cls, mark.name), "Key %s of %s is marked as not stored but not declared",
+                              mark.name.c_str(), cls.name().c_str());
+    return MVCheckedKeySet(std::move(expanded));
 }
 
 const MVKeySet& MVImageProcessor::serializableKeyPaths() {

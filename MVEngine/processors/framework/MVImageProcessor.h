@@ -19,7 +19,7 @@
 //
 //     class MVVignetteProcessor : public MVImageProcessor {
 //         PF_CLASS(MVVignetteProcessor, MVImageProcessor)
-//         MV_INPUT_MODEL_PROPERTY_KEYS("radius", "tint", "inverted")
+//         MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 //     public:
 //         PF_BOUNDED_PROPERTY(double, radius, Radius, 0.0, 1.0, 0.5, needsUpdate_ = true)
 //         PF_BOUNDED_PROPERTY(MVVector4, tint, Tint, (MVVector4{}), (MVVector4{1, 1, 1, 1}), ...)
@@ -79,20 +79,65 @@ public:
 };
 
 // The input-model keys of a processor class, in one line in its body, in the order of the stored
-// model. kMVDeclaredBoundedKeys in the list stands for the bounded properties the class declares
-// itself, each with its range and default, in the order it declares them: such a key is named once.
-#define MV_INPUT_MODEL_PROPERTY_KEYS(...)                                                   \
-public:                                                                                     \
-    static const MVKeySet* inputModelPropertyKeys() {                                       \
-        static const MVKeySet keys = MVCheckedKeySet(MVKeySet{__VA_ARGS__}, staticClass()); \
-        return &keys;                                                                       \
-    }                                                                                       \
-    static const MVKeySet& serializableKeyPaths() {                                         \
-        return *inputModelPropertyKeys();                                                   \
-    }                                                                                       \
-    const MVKeySet* classInputModelPropertyKeys() const override {                          \
-        return inputModelPropertyKeys();                                                    \
+// model. Each key is written once, where it is declared:
+//   kMVDeclaredKeys  the keys the class declares itself, in declaration order: its bounded
+//                    properties (PF_BOUNDED_PROPERTY, PF_BOUNDED_PROPERTY_CUSTOM_SETTER, a
+//                    feature's QV_FORWARDED_BOUNDED_PROPERTY), its MV_PROPERTY_WITH_DEFAULT and
+//                    MV_PROPERTY_WITH_DEFAULT_AND_REACTION properties and the keys it marks
+//                    MV_STORED_KEY, less those it marks MV_NOT_STORED and those another entry
+//                    of the list gives (a group of its own)
+//   kMVBaseKeys      the input-model keys of the base class, in their order
+//   MV_GROUP_KEYS(g) the keys declared after MV_KEY_GROUP(g), by the class or its bases (from
+//                    the root down), in declaration order, less those marked MV_NOT_STORED: for a
+//                    list that puts a base's keys between the class's own
+//   "name"           a property that no member declaration names (one with hand-written
+//                    accessors); naming a key a declaration names is refused
+#define MV_INPUT_MODEL_PROPERTY_KEYS(...)                                                             \
+public:                                                                                               \
+    static const MVKeySet* inputModelPropertyKeys() {                                                 \
+        static const MVKeySet keys =                                                                  \
+            MVCheckedKeySet(MVKeySet{__VA_ARGS__}, staticClass(), pfSuper::inputModelPropertyKeys()); \
+        return &keys;                                                                                 \
+    }                                                                                                 \
+    static const MVKeySet& serializableKeyPaths() {                                                   \
+        return *inputModelPropertyKeys();                                                             \
+    }                                                                                                 \
+    const MVKeySet* classInputModelPropertyKeys() const override {                                    \
+        return inputModelPropertyKeys();                                                              \
     }
+
+// A stored key whose property is declared in another way (hand-written accessors registered in
+// describe(), or a template base's): it takes its place among the class's declared keys here.
+#define MV_STORED_KEY(name)                \
+private:                                   \
+    PF_DETAIL_MEMBER(pfStoredKey_##name) { \
+        d.mark(kMVStoredKeyMark, #name);   \
+    }                                      \
+                                           \
+public:
+
+// Starts a group of declared keys, up to the next group or the end of the class (see
+// MV_INPUT_MODEL_PROPERTY_KEYS); keys before any group are in none.
+#define MV_KEY_GROUP(group)                \
+private:                                   \
+    PF_DETAIL_MEMBER(pfKeyGroup_##group) { \
+        d.mark(kMVKeyGroupMark, #group);   \
+    }                                      \
+                                           \
+public:
+
+// In an input-model key list: the keys of a group (see MV_INPUT_MODEL_PROPERTY_KEYS).
+#define MV_GROUP_KEYS(group) (std::string(kMVGroupKeysPrefix) + #group)
+
+// A key the class declares (a bounded property, a property with a default) that its input model
+// leaves out: what the key drives is not part of a stored step.
+#define MV_NOT_STORED(name)                   \
+private:                                      \
+    PF_DETAIL_MEMBER(pfNotStoredKey_##name) { \
+        d.mark(kMVNotStoredKeyMark, #name);   \
+    }                                         \
+                                              \
+public:
 
 // A processor class that changes its input even at the default input model.
 #define MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL                 \
@@ -107,18 +152,18 @@ public:                                                            \
 // An input-model property outside the bounded pattern (an enumeration, a point, a flag, an
 // object): the stored keyed property with its default method, readable by name as
 // "default<Name>". The field starts value-initialised; initialisers reset the input model.
-#define MV_PROPERTY_WITH_DEFAULT(Type, name, Name, defaultValue) \
-    PF_PROPERTY(Type, name, Name)                                \
-public:                                                          \
-    virtual Type default##Name() const {                         \
-        return defaultValue;                                     \
-    }                                                            \
-                                                                 \
-private:                                                         \
-    PF_DETAIL_MEMBER(default##Name) {                            \
-        d.property("default" #Name, &pfSelf::default##Name);     \
-    }                                                            \
-                                                                 \
+#define MV_PROPERTY_WITH_DEFAULT(Type, name, Name, defaultValue)                           \
+    PF_PROPERTY(Type, name, Name)                                                          \
+public:                                                                                    \
+    virtual Type default##Name() const {                                                   \
+        return defaultValue;                                                               \
+    }                                                                                      \
+                                                                                           \
+private:                                                                                   \
+    PF_DETAIL_MEMBER(default##Name) {                                                      \
+        d.property("default" #Name, &pfSelf::default##Name).mark(kMVStoredKeyMark, #name); \
+    }                                                                                      \
+                                                                                           \
 public:
 
 // A stored keyed property whose setter reacts after storing (writes a program uniform, raises a
@@ -145,27 +190,35 @@ private:                                                   \
 public:
 
 // The same for an input-model key: with its default method, readable by name as "default<Name>".
-#define MV_PROPERTY_WITH_DEFAULT_AND_REACTION(Type, name, Name, defaultValue, ...) \
-    MV_PROPERTY_WITH_REACTION(Type, name, Name, __VA_ARGS__)                       \
-public:                                                                            \
-    virtual Type default##Name() const {                                           \
-        return defaultValue;                                                       \
-    }                                                                              \
-                                                                                   \
-private:                                                                           \
-    PF_DETAIL_MEMBER(default##Name) {                                              \
-        d.property("default" #Name, &pfSelf::default##Name);                       \
-    }                                                                              \
-                                                                                   \
+#define MV_PROPERTY_WITH_DEFAULT_AND_REACTION(Type, name, Name, defaultValue, ...)         \
+    MV_PROPERTY_WITH_REACTION(Type, name, Name, __VA_ARGS__)                               \
+public:                                                                                    \
+    virtual Type default##Name() const {                                                   \
+        return defaultValue;                                                               \
+    }                                                                                      \
+                                                                                           \
+private:                                                                                   \
+    PF_DETAIL_MEMBER(default##Name) {                                                      \
+        d.property("default" #Name, &pfSelf::default##Name).mark(kMVStoredKeyMark, #name); \
+    }                                                                                      \
+                                                                                           \
 public:
 
 // A key set as declared, checked for repeated names.
 MVKeySet MVCheckedKeySet(MVKeySet keys);
-// In an input-model key list: the bounded properties (PF_BOUNDED_PROPERTY,
-// PF_BOUNDED_PROPERTY_CUSTOM_SETTER) that the class declares itself, not those of its base, in
-// declaration order. A class that declares a bounded property outside its input model lists its
-// keys by name.
-inline constexpr const char* kMVDeclaredBoundedKeys = "(the bounded properties the class declares)";
-// The key set with kMVDeclaredBoundedKeys replaced by the bounded properties `cls` declares, then
-// checked for repeated names.
-MVKeySet MVCheckedKeySet(MVKeySet keys, const pf::Class& cls);
+// In an input-model key list: the keys the class declares itself, in declaration order (see
+// MV_INPUT_MODEL_PROPERTY_KEYS).
+inline constexpr const char* kMVDeclaredKeys = "(the keys the class declares)";
+// In an input-model key list: the base class's input-model keys.
+inline constexpr const char* kMVBaseKeys = "(the keys of the base class)";
+// The marks (pf::Class::ownMarks) of stored keys beside the bounded properties' "bounded", and of
+// declared keys left out of the input model.
+inline constexpr const char* kMVStoredKeyMark = "stored";
+inline constexpr const char* kMVNotStoredKeyMark = "notStored";
+inline constexpr const char* kMVKeyGroupMark = "keyGroup";
+inline constexpr const char* kMVGroupKeysPrefix = "(the keys of the group) ";
+// The key set with kMVDeclaredKeys replaced by the keys `cls` declares, kMVBaseKeys by `baseKeys`
+// and each MV_GROUP_KEYS by its group's keys, then checked: a key named by hand that `cls` or a
+// base declares, a base marker without base keys, a group without keys, a key marked not stored
+// that the class does not declare, and a repeated key each raise a parameter assertion.
+MVKeySet MVCheckedKeySet(MVKeySet keys, const pf::Class& cls, const MVKeySet* baseKeys);

@@ -29,7 +29,7 @@ enum : std::uint64_t {
 // never the output (MVGeneratorSourceTexture).
 class MVDualMaskProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVDualMaskProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", kMVDeclaredBoundedKeys, "angle", "invert")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -41,6 +41,7 @@ public:
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(MVVector2, center, Center, (MVVector2{}), writeCenter())
     // In output pixels; used by the radial and mirror shapes.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(double, diameter, Diameter, 0.0, updateDiameterWith(diameter()))
+    // Width of the soft edge: down to 0.51 of the default at -1, up to 2.5 times at 1.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, spread, Spread, -1.0, 1.0, 0.0)
     // Radians.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(double, angle, Angle, 0.0, writeAngle())

@@ -18,6 +18,7 @@ public:
     MVMaskOverlayProcessor(std::shared_ptr<MVTexture> image, std::shared_ptr<MVTexture> mask,
                            std::shared_ptr<MVTexture> output);
 
+    // Colour the mask is shown in over the image; its alpha is the overlay's weight.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector4, maskColor, MaskColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                                       (MVVector4{1, 0, 0, 0.5f}))
 

@@ -14,7 +14,7 @@ class MVRectCopyProcessor;
 // and turned by `frontRotation` about its centre.
 class MVMixerProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVMixerProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", "frontTranslation", "frontScaling", "frontRotation", "frontOpacity")
+    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", kMVDeclaredKeys, "frontOpacity")
 
 public:
     // The mask moves with the front.

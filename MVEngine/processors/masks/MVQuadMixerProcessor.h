@@ -34,7 +34,7 @@ enum MVMixerMaskMode : std::uint64_t {
 // it (MVGPUImageProcessor), of only the drawn rectangle for the back in a partial update.
 class MVQuadMixerProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVQuadMixerProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", kMVDeclaredBoundedKeys, "frontQuad")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     // In front mode the mask must have the front's size, in back mode the back's (parameter
@@ -45,6 +45,7 @@ public:
 
     // Any value reaches the program; values above 10 blend as normal.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, blendMode, BlendMode, MVBlendModeNormal, writeBlendMode())
+    // Weight of the front texture over the back.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, frontOpacity, FrontOpacity, 0.0, 1.0, 1.0)
     // In output pixels; by default the unit square at the origin. No quad shows no front.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVQuad>, frontQuad, FrontQuad,

@@ -54,6 +54,7 @@ public:
     // In input pixels. Bounded well inside the range where the drawer's single-precision geometry
     // still resolves whole pixels (2^24), so that rim points and the drawn squares stay finite.
     PF_BOUNDED_PROPERTY(double, radius, Radius, 0.0, 16777216.0, 0.0)
+    // Softness of the patch's rim: larger fades from further inside.
     PF_BOUNDED_PROPERTY(double, featheringAlpha, FeatheringAlpha, 0.0, 1.0, 0.0)
     PF_PROPERTY(pf::Point, sourceCenter, SourceCenter)
     PF_PROPERTY(pf::Point, targetCenter, TargetCenter)

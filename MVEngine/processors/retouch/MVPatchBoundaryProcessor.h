@@ -16,6 +16,7 @@ class MVPatchBoundaryProcessor : public MVOneShotImageProcessor {
 public:
     MVPatchBoundaryProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
 
+    // A pixel whose red value is above this counts as inside the patch.
     PF_BOUNDED_PROPERTY(double, threshold, Threshold, 0.0, 1.0, 0.0, writeThreshold())
 
     // One texel of the input in normalised coordinates, set from the input's size when made.

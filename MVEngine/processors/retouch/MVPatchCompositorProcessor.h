@@ -24,6 +24,7 @@ public:
                                std::shared_ptr<MVTexture> membrane, std::shared_ptr<MVTexture> mask,
                                std::shared_ptr<MVTexture> output);
 
+    // Weight of the moved source over the target (0 the target unchanged).
     PF_BOUNDED_PROPERTY(double, sourceOpacity, SourceOpacity, 0.0, 1.0, 1.0, writeSourceOpacity())
 
     // In source pixels; read at every draw.

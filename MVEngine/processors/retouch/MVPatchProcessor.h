@@ -74,7 +74,7 @@ private:
 // without writing the full-size output on every frame.
 class MVPatchProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(MVPatchProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", kMVDeclaredKeys)
 
 public:
     // The working sizes must be a non-empty list of powers of two, and the target and the output
@@ -101,6 +101,7 @@ public:
     std::shared_ptr<MVRotatedRect> defaultSourceRect() const;
     std::shared_ptr<MVRotatedRect> defaultTargetRect() const { return defaultSourceRect(); }
 
+    // Weight of the moved source over the target (0 the target unchanged).
     PF_BOUNDED_PROPERTY(double, sourceOpacity, SourceOpacity, 0.0, 1.0, 1.0, forwardSourceOpacity())
 
     const std::shared_ptr<MVInternalPatchProcessor>& processorForWorkingSize(pf::Size size) const;

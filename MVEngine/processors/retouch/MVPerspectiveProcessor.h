@@ -40,16 +40,20 @@ struct MVTrapezoid2 {
 // consistent state.
 class MVPerspectiveProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVPerspectiveProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("scaleMode", kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS("scaleMode", kMVDeclaredKeys)
 
 public:
     // Neither texture may be missing (parameter assertions).
     MVPerspectiveProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
 
+    // Turn of the image plane about the vertical axis, in radians (up to π/10 either way).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, horizontal, Horizontal, -0.3141592653589793, 0.3141592653589793, 0.0)
+    // Turn of the image plane about the horizontal axis, in radians (up to π/10 either way).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, vertical, Vertical, -0.3141592653589793, 0.3141592653589793, 0.0)
+    // Turn in the image plane, in radians, positive clockwise on screen (up to π/6 either way).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rotationAngle, RotationAngle, -0.5235987755982988, 0.5235987755982988,
                                       0.0)
+    // Radial lens distortion, either way, keeping the corners in place.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, distortion, Distortion, -0.5, 0.5, 0.0)
 
     std::uint64_t scaleMode() const { return scaleMode_; }

@@ -76,9 +76,7 @@ class QVValueInterpolator;
 //     thumbnails).
 class QVPaintingProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVPaintingProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("realism", "stylization", "samplingTransform", "samplingIntensity", "colorVariation",
-                                 "balance", "canvas", "canvasColor", "lightDirection", "shininess", "brightness",
-                                 "depth", "exposure", "contrast", "offset", "saturation", "hue")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 
@@ -97,24 +95,43 @@ public:
                                                                             std::shared_ptr<MVTexture> output);
     static const std::shared_ptr<MVMaskableProgramFactory>& paintingProgramFactory();
 
+    // Mix of the painting with the photo: 0 the full painting, 1 the photo.
     PF_BOUNDED_PROPERTY(double, realism, Realism, 0.0, 1.0, 0.0, setUniform("realism", realism()))
+    // The stylization, the sampling transform and the canvas, declared below, are stored in
+    // these places.
+    MV_STORED_KEY(stylization)
+    MV_STORED_KEY(samplingTransform)
+    // How far the paint is dragged along the strokes (0 not at all).
     PF_BOUNDED_PROPERTY(double, samplingIntensity, SamplingIntensity, 0.0, 1.0, 1.0,
                         setUniform("samplingIntensity", samplingIntensity()))
+    // Strength of the colour noise in the paint (0 none).
     PF_BOUNDED_PROPERTY(double, colorVariation, ColorVariation, 0.0, 1.0, 0.0,
                         setUniform("colorVariation", colorVariation()))
+    // Paint from the smooth copy (0) or the oil-painted one (1).
     PF_BOUNDED_PROPERTY(double, balance, Balance, 0.0, 1.0, 1.0, setUniform("balance", balance()))
+    MV_STORED_KEY(canvas)
+    // Colour of the canvas showing in the gaps between strokes.
     PF_BOUNDED_PROPERTY(MVVector3, canvasColor, CanvasColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{0.75f, 0.75f, 0.75f}),
                         setObjectForKeyedSubscript(valueWithMVVector3(canvasColor()), "canvasColor"))
+    // Where the light falls from, half a turn either way of straight above.
     PF_BOUNDED_PROPERTY(double, lightDirection, LightDirection, -1.0, 1.0, 0.0, updateLightDirectionVector())
+    // Strength and tightness of the paint's shine on a relief canvas.
     PF_BOUNDED_PROPERTY(double, shininess, Shininess, 0.0, 1.0, 0.5, setUniform("shininess", shininess()))
+    // Lightens (up) or darkens (down) the lit painting; also the tone matrix's brightness.
     PF_BOUNDED_PROPERTY(double, brightness, Brightness, -1.0, 1.0, 0.0, setUniform("brightness", brightness());
                         updateToneTransform())
+    // Relief of the canvas and how much it shows between strokes (0 a flat canvas).
     PF_BOUNDED_PROPERTY(double, depth, Depth, 0.0, 1.0, 0.0, setUniform("depth", depth()))
+    // Tone matrix: lightens (up) or darkens (down) the painting.
     PF_BOUNDED_PROPERTY(double, exposure, Exposure, -1.0, 1.0, 0.0, updateToneTransform())
+    // Tone matrix: more (up) or less (down) contrast.
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, updateToneTransform())
+    // Tone matrix: adds to (up) or takes from (down) every level.
     PF_BOUNDED_PROPERTY(double, offset, Offset, -1.0, 1.0, 0.0, updateToneTransform())
+    // Tone matrix: more (up) or less (down) colour; grey at -1.
     PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, updateToneTransform())
+    // Tone matrix: turns the hues, half a circle either way.
     PF_BOUNDED_PROPERTY(double, hue, Hue, -1.0, 1.0, 0.0, updateToneTransform())
 
     // --- The three model inputs.

@@ -42,10 +42,7 @@ class QVValueInterpolator;
 //     thumbnails).
 class QVSketchProcessor : public QVBrushesProcessor, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVSketchProcessor, QVBrushesProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sketchTextureName", "paperTextureName", "paperRotation", "paperOpacity",
-                                 "transition", "colorOverlay", "details", "lightness", "contrast", "scaling",
-                                 "crossScaling", "rotation", "rotationThreshold", "edgeDetails", "edgeContrast",
-                                 "edgeIntensity")
+    MV_INPUT_MODEL_PROPERTY_KEYS("sketchTextureName", "paperTextureName", "paperRotation", kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 
@@ -76,22 +73,35 @@ public:
     void setPaperRotation(QVSketchPaperRotation rotation);
     QVSketchPaperRotation defaultPaperRotation() const { return QVSketchPaperRotation(QVSketchPaperRotation0); }
 
+    // How much the paper texture shows under the drawing (0 plain white).
     PF_BOUNDED_PROPERTY(double, paperOpacity, PaperOpacity, 0.0, 1.0, 1.0, setUniform("paperOpacity", paperOpacity()))
+    // Softness of the strokes' edges from white to ink.
     PF_BOUNDED_PROPERTY(double, transition, Transition, 0.0, 1.0, 0.0,
                         setUniform("transition", transitionUniform(transition())))
+    // The photo's colour over the drawing: 0 grey, 1 the full chroma.
     PF_BOUNDED_PROPERTY(double, colorOverlay, ColorOverlay, 0.0, 1.0, 0.0, setUniform("colorOverlay", colorOverlay()))
+    // Tone from the flat bands (0) or the finely smoothed luminance (1).
     PF_BOUNDED_PROPERTY(double, details, Details, 0.0, 1.0, 0.0, setUniform("details", details()))
+    // Lightens (up) or darkens (down) the tone before the strokes.
     PF_BOUNDED_PROPERTY(double, lightness, Lightness, -1.0, 1.0, 0.0, setUniform("lightness", lightness()))
+    // The tone's contrast, times 5^value around the middle grey.
     PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, setUniform("contrast", contrastUniform(contrast())))
+    // Size of the stroke pattern, smaller (down) or larger (up).
     PF_BOUNDED_PROPERTY(double, scaling, Scaling, -1.0, 1.0, 0.0, updateScaling())
+    // Stretches the stroke pattern along one axis against the other, up to 2 times.
     PF_BOUNDED_PROPERTY(double, crossScaling, CrossScaling, -1.0, 1.0, 0.0, updateScaling())
+    // Turn of the strokes, a quarter turn either way.
     PF_BOUNDED_PROPERTY(double, rotation, Rotation, -1.0, 1.0, 0.0, updateStrokeRotation())
+    // Cross-hatching in the darkest tones: 0 none, 1 as much as the strokes.
     PF_BOUNDED_PROPERTY(double, rotationThreshold, RotationThreshold, 0.0, 1.0, 0.0,
                         setUniform("rotationThreshold", rotationThreshold()))
+    // Amplification of the outlines' detail, 4 to 64 times.
     PF_BOUNDED_PROPERTY(double, edgeDetails, EdgeDetails, 0.0, 1.0, 0.5,
                         setUniform("edgeDetails", edgeDetailsUniform(edgeDetails())))
+    // Hardness of the outlines: 0 soft, 1 hard.
     PF_BOUNDED_PROPERTY(double, edgeContrast, EdgeContrast, 0.0, 1.0, 0.5,
                         setUniform("edgeContrast", edgeContrastUniform(edgeContrast())))
+    // Darkness of the outlines drawn over the strokes (0 none).
     PF_BOUNDED_PROPERTY(double, edgeIntensity, EdgeIntensity, 0.0, 1.0, 0.5,
                         setUniform("edgeIntensity", edgeIntensity()))
 

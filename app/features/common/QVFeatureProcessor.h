@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
@@ -82,6 +84,8 @@ class QVFeatureProcessor : public MVImageProcessor,
                            public MVScreenProcessing,
                            public QVOutputOnlyProcessing {
 public:
+    // The engine processor's type, whose keys QV_FORWARDED_BOUNDED_PROPERTY forwards.
+    using ForwardedProcessor = Internal;
     const std::shared_ptr<Internal>& processor() const { return processor_; }
 
     void process() override { processor_->process(); }
@@ -100,31 +104,35 @@ protected:
     std::shared_ptr<Internal> processor_;
 };
 
-// A bounded input-model key held by the engine processor: min<Name>, max<Name>, default<Name>,
-// the getter and the setter all pass to the same-named members of processor(), so range checks,
-// defaults and storage are the engine's (a failed check raises the engine's assertion and
-// changes nothing). By name the key is range-checked against the engine's bounds, as the keys of
-// PF_BOUNDED_PROPERTY are, so stored presets are checked before any setter sees them.
-#define QV_FORWARDED_BOUNDED_PROPERTY(Type, name, Name)                                                            \
+// A bounded input-model key held by the engine processor, named by the key alone: its type, range
+// and default are the engine's declaration's. min<Name>, max<Name>, default<Name>, the getter and
+// the setter all pass to the same-named members of processor(), so range checks, defaults and
+// storage are the engine's (a failed check raises the engine's assertion and changes nothing). By
+// name the key is range-checked against the engine's bounds, as the keys of PF_BOUNDED_PROPERTY
+// are, so stored presets are checked before any setter sees them. The class names its engine
+// processor's type ForwardedProcessor (QVFeatureProcessor does).
+#define QV_FORWARDED_BOUNDED_PROPERTY(name, Name)                                                                  \
 public:                                                                                                            \
-    virtual Type min##Name() const {                                                                               \
+    using pfForwarded_##name = std::remove_cvref_t<decltype(std::declval<const ForwardedProcessor&>().name())>;    \
+    virtual pfForwarded_##name min##Name() const {                                                                 \
         return processor()->min##Name();                                                                           \
     }                                                                                                              \
-    virtual Type max##Name() const {                                                                               \
+    virtual pfForwarded_##name max##Name() const {                                                                 \
         return processor()->max##Name();                                                                           \
     }                                                                                                              \
-    virtual Type default##Name() const {                                                                           \
+    virtual pfForwarded_##name default##Name() const {                                                             \
         return processor()->default##Name();                                                                       \
     }                                                                                                              \
-    Type name() const {                                                                                            \
+    pfForwarded_##name name() const {                                                                              \
         return processor()->name();                                                                                \
     }                                                                                                              \
-    virtual void set##Name(Type value) {                                                                           \
+    virtual void set##Name(pfForwarded_##name value) {                                                             \
         changeValue(#name, [&] { processor()->set##Name(value); });                                                \
     }                                                                                                              \
                                                                                                                    \
 private:                                                                                                           \
     PF_DETAIL_MEMBER(name) {                                                                                       \
+        using Type = pfForwarded_##name;                                                                           \
         d.field(#name, &pfSelf::name, &pfSelf::set##Name)                                                          \
             .template validator<Type>(                                                                             \
                 #name,                                                                                             \
@@ -134,7 +142,8 @@ private:                                                                        
                 })                                                                                                 \
             .property("min" #Name, &pfSelf::min##Name)                                                             \
             .property("max" #Name, &pfSelf::max##Name)                                                             \
-            .property("default" #Name, &pfSelf::default##Name);                                                    \
+            .property("default" #Name, &pfSelf::default##Name)                                                     \
+            .mark("bounded", #name);                                                                               \
     }                                                                                                              \
                                                                                                                    \
 public:

@@ -52,7 +52,7 @@ class Image;
 // Main thread only, with the GL context that made it current.
 class QVMixerProcessor : public MVImageProcessor, public MVScreenProcessing, public QVProcessorObjectInteraction {
     PF_CLASS(QVMixerProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", kMVDeclaredBoundedKeys, "frontAsset", "quad")
+    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", kMVDeclaredKeys, "frontAsset", "quad")
 
 public:
     using ProgressBlock = std::function<void(double)>;
@@ -87,6 +87,7 @@ public:
     void setBlendMode(QVMixerBlendMode blendMode);
     QVMixerBlendMode defaultBlendMode() const { return QVMixerBlendMode(QVMixerBlendModeNormal); }
 
+    // Weight of the front picture over the photo.
     PF_BOUNDED_PROPERTY(double, frontOpacity, FrontOpacity, 0.0, 1.0, 1.0, forwardFrontOpacity())
 
     // The front's highlighting quad, or none.

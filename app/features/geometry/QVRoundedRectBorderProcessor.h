@@ -32,9 +32,13 @@ public:
     // Both textures must be given (parameter assertions "inputTexture", "outputTexture").
     QVRoundedRectBorderProcessor(std::shared_ptr<MVTexture> inputTexture, std::shared_ptr<MVTexture> outputTexture);
 
+    // Colour of the border band.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}))
+    // Thickness of the band: each side shrinks by width × W / 4.
     PF_BOUNDED_PROPERTY(double, width, Width, 0.0, 1.0, 0.0)
+    // Opacity of the band.
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0)
+    // Rounding of the inner corners: cornerRadius × 0.15 × the shorter side.
     PF_BOUNDED_PROPERTY(double, cornerRadius, CornerRadius, 0.0, 1.0, 0.0)
 
     bool fastRendering() const { return fastRendering_; }

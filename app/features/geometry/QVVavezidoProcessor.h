@@ -54,7 +54,7 @@ class QVVavezidoProcessor : public MVImageProcessor,
                             public QVFeatureContentDimensionsProvider {
     PF_CLASS(QVVavezidoProcessor, MVImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("objects", "backgroundType", "aspectRatio", "isRatioInversed", "patternModelName",
-                                 kMVDeclaredBoundedKeys)
+                                 kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -95,14 +95,20 @@ public:
     // Whether the catalogue has the name: an error naming it when not.
     static pf::Status validatePatternModelName(const std::string& name);
 
+    // Turns of the background pattern, an eighth of a turn each; any count.
     PF_BOUNDED_PROPERTY(std::uint64_t, patternRotations, PatternRotations, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0}, shouldProcessFrame_ = true)
+    // Tint of the background pattern around the photo.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}),
                         shouldProcessFrame_ = true)
+    // Colour of the frame drawn on the photo's edges.
     PF_BOUNDED_PROPERTY(MVVector3, frameColor, FrameColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 1, 1}), shouldProcessBorder_ = true)
+    // Opacity of that frame.
     PF_BOUNDED_PROPERTY(double, frameOpacity, FrameOpacity, 0.0, 1.0, 1.0, shouldProcessBorder_ = true)
+    // Thickness of that frame (0 none).
     PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, 0.0, 1.0, 0.0, shouldProcessBorder_ = true)
+    // Rounding of that frame's inner corners.
     PF_BOUNDED_PROPERTY(double, frameCornerRadius, FrameCornerRadius, 0.0, 1.0, 0.0, shouldProcessBorder_ = true)
 
     // ---- Operations ----

@@ -60,8 +60,7 @@ public:
 // Used on one thread with a current context, like every processor.
 class QVCircularPatchProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(QVCircularPatchProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("circularPatchMode", "sourceCenter", "targetCenter", "radius", "rotation", "flip",
-                                 "featheringAlpha", "alpha", "smoothingAlpha")
+    MV_INPUT_MODEL_PROPERTY_KEYS("circularPatchMode", "sourceCenter", "targetCenter", kMVDeclaredKeys)
 public:
     // Input, mask and output must be given, and input and output must differ (parameter
     // assertions naming "input", "output", "mask", "input != output"); the engine also asks for
@@ -69,6 +68,7 @@ public:
     QVCircularPatchProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                              std::shared_ptr<MVTexture> output);
 
+    using ForwardedProcessor = QVCircularPatchInternalProcessor;
     const std::shared_ptr<QVCircularPatchInternalProcessor>& processor() const { return processor_; }
     const std::shared_ptr<MVTexture>& outputTexture() const { return outputTexture_; }
 
@@ -88,13 +88,16 @@ public:
     void setFlip(bool flip);
     bool defaultFlip() const { return false; }
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, radius, Radius)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, alpha, Alpha)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, smoothingAlpha, SmoothingAlpha)
-
-    // Own bounded values (invalid-argument assertion outside the bounds, NaN included).
+    // Own bounded values (invalid-argument assertion outside the bounds, NaN included) among the
+    // engine's, in the order of the stored model; the flip, declared above, is stored between.
+    QV_FORWARDED_BOUNDED_PROPERTY(radius, Radius)
+    // Turn of the copied patch, in radians; any value.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rotation, Rotation, -DBL_MAX, DBL_MAX, 0.0)
+    MV_STORED_KEY(flip)
+    // Softness of the patch's rim: larger fades from further inside.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, featheringAlpha, FeatheringAlpha, 0.0, 1.0, 0.0)
+    QV_FORWARDED_BOUNDED_PROPERTY(alpha, Alpha)
+    QV_FORWARDED_BOUNDED_PROPERTY(smoothingAlpha, SmoothingAlpha)
 
     // Copy (or restore) the input into the output.
     void preprocess() override;

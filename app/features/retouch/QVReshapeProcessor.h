@@ -68,10 +68,14 @@ public:
     QVReshapeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                        std::shared_ptr<MVTexture> output);
 
+    // Colour the freeze mask is shown in over the photo.
     PF_BOUNDED_PROPERTY(MVVector4, maskColor, MaskColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 0, 0, 0.5f}))
+    // The tools' brush diameter in input pixels, before a tool's own factor.
     PF_BOUNDED_PROPERTY(double, baseDiameter, BaseDiameter, 0.0, std::numeric_limits<double>::max(), 0.0)
+    // The tools' brush density, before a tool's own factor.
     PF_BOUNDED_PROPERTY(double, baseDensity, BaseDensity, 0.0, 1.0, 1.0)
+    // The tools' brush pressure: how far one stroke moves the photo.
     PF_BOUNDED_PROPERTY(double, basePressure, BasePressure, 0.0, 1.0, 1.0)
 
     // QVReshapeProcessorProtocol. An operation the engine refuses (a value that is not finite) is

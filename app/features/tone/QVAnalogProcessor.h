@@ -33,10 +33,7 @@ using QVAnalogFeatureProcessorBase = QVFilmLookProcessor<QVAnalogInternalProcess
 // control for it.
 class QVAnalogProcessor : public QVAnalogFeatureProcessorBase {
     PF_CLASS(QVAnalogProcessor, QVAnalogFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "offset", "structure", "saturation", "grainIntensity",
-                                 "darksHue", "lightsHue", "hueIntensity", "fade", "colorFade", "vignetteSpread",
-                                 "vignetteCorner", "vignetteIntensity", "vignetteTransition", "frameTextureName",
-                                 "frameWidth", "lightLeakTextureName", "lightLeakRotation", "lightLeakIntensity")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     QV_PROCESSOR_PRESET_KEYS
 
 public:
@@ -48,28 +45,45 @@ public:
     static std::shared_ptr<QVAnalogProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                           std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, structure, Structure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, saturation, Saturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, frameWidth, FrameWidth)
+    QV_FORWARDED_BOUNDED_PROPERTY(brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(exposure, Exposure)
+    // Exposure reaches the engine but is no part of a stored step: the feature offers no control
+    // for it.
+    MV_NOT_STORED(exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(offset, Offset)
+    QV_FORWARDED_BOUNDED_PROPERTY(structure, Structure)
+    QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
 
+    // Strength of the film grain (0 none).
     PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
+    // Hue of the tint in the darks, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.2, updateColorGradient())
+    // Hue of the tint in the lights, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.1, updateColorGradient())
+    // How strongly the darks' and lights' tint colours the photo (0 none).
     PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
                         processor()->setColorGradientIntensity(hueIntensity()))
+    // Washes the shadows towards the tint, a faded print (0 none).
     PF_BOUNDED_PROPERTY(double, fade, Fade, 0.0, 1.0, 0.0, processor()->setColorGradientFade(fade()))
+    // Pales the tint colours towards grey (1 a grey tint).
     PF_BOUNDED_PROPERTY(double, colorFade, ColorFade, 0.0, 1.0, 0.0, updateColorGradient())
+    // How far the vignette reaches in from the corners (0 barely, 1 half-way to the centre).
     PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
                         processor()->setVignetteSpread(100 * vignetteSpread()))
+    // Shape of the vignette, from round (0) to nearly the image's rectangle (1).
     PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
+    // Darkens (up) or lightens (down) the edges.
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
+    QV_FORWARDED_BOUNDED_PROPERTY(vignetteTransition, VignetteTransition)
+    // The frame's and the light leak's names and the light leak's rotation, declared below, are
+    // stored here.
+    MV_STORED_KEY(frameTextureName)
+    QV_FORWARDED_BOUNDED_PROPERTY(frameWidth, FrameWidth)
+    MV_STORED_KEY(lightLeakTextureName)
+    MV_STORED_KEY(lightLeakRotation)
+    QV_FORWARDED_BOUNDED_PROPERTY(lightLeakIntensity, LightLeakIntensity)
 
     const std::optional<std::string>& lightLeakTextureName() const { return lightLeakTextureName_; }
     // A name whose image cannot be used is refused (logged) and the previous light leak stays.

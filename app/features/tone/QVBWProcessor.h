@@ -33,10 +33,7 @@ using QVBWFeatureProcessorBase = QVFilmLookProcessor<QVBWInternalProcessor>;
 // intensity).
 class QVBWProcessor : public QVBWFeatureProcessorBase {
     PF_CLASS(QVBWProcessor, QVBWFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "structure", "offset", "colorFilter",
-                                 "colorFilterIntensity", "grainIntensity", "hue", "hueIntensity", "fade",
-                                 "vignetteSpread", "vignetteCorner", "vignetteTransition", "vignetteIntensity",
-                                 "frameTextureName", "frameWidth")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 
@@ -49,24 +46,36 @@ public:
     static std::shared_ptr<QVBWProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                       std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, structure, Structure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
-
+    QV_FORWARDED_BOUNDED_PROPERTY(brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(exposure, Exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(structure, Structure)
+    QV_FORWARDED_BOUNDED_PROPERTY(offset, Offset)
+    // The colour filter, declared below, is stored here.
+    MV_STORED_KEY(colorFilter)
+    // How strongly the colour filter weights the channels in the grey (0 the plain grey).
     PF_BOUNDED_PROPERTY(double, colorFilterIntensity, ColorFilterIntensity, 0.0, 1.0, 0.0, updateInternalColorFilter())
+    // Strength of the film grain (0 none).
     PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
+    // Hue of the toning, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, hue, Hue, 0.0, 1.0, 0.05, applyHue())
+    // How strongly the grey is toned by the hue (0 none).
     PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
                         processor()->setColorGradientIntensity(kHueIntensityScale * hueIntensity()))
+    // Washes the shadows towards the toning, a faded print (0 none).
     PF_BOUNDED_PROPERTY(double, fade, Fade, 0.0, 1.0, 0.0, processor()->setColorGradientFade(kFadeScale * fade()))
+    // How far the vignette reaches in from the corners (0 barely, 1 half-way to the centre).
     PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
                         processor()->setVignetteSpread(kVignetteSpreadScale * vignetteSpread()))
+    // Shape of the vignette, from round (0) to nearly the image's rectangle (1).
     PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
+    QV_FORWARDED_BOUNDED_PROPERTY(vignetteTransition, VignetteTransition)
+    // Darkens (up) or lightens (down) the edges.
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
+    // The frame's name, declared below, is stored here.
+    MV_STORED_KEY(frameTextureName)
+    // Moves the frame's border inwards (up) or outwards (down).
     PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, processor()->setFrameWidth(frameWidth()))
 
     QVBWProcessorColorFilter colorFilter() const { return colorFilter_; }

@@ -19,7 +19,7 @@ using QVClarityFeatureProcessorBase = QVFeatureProcessor<QVClarityInternalProces
 // always follow the last clarity set here.
 class QVClarityProcessor : public QVClarityFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVClarityProcessor, QVClarityFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "clarity", "saturation", "blackPointShift")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     QV_PROCESSOR_PRESET_KEYS
 
 public:
@@ -30,12 +30,13 @@ public:
     static std::shared_ptr<QVClarityProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                            std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, sharpen, Sharpen)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, fineContrast, FineContrast)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, saturation, Saturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift)
-    // Reading an unset clarity stores the default without touching the engine.
+    QV_FORWARDED_BOUNDED_PROPERTY(sharpen, Sharpen)
+    QV_FORWARDED_BOUNDED_PROPERTY(fineContrast, FineContrast)
+    // Evens out the large tones, brightens the darker ones and lowers medium contrast together
+    // (0 none). Reading an unset clarity stores the default without touching the engine.
     PF_BOUNDED_PROPERTY(double, clarity, Clarity, 0.0, 1.0, 0.0, applyClarity())
+    QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
+    QV_FORWARDED_BOUNDED_PROPERTY(blackPointShift, BlackPointShift)
 
     // The engine's medium contrast for a clarity c: falls from the engine's default by 0.35 over
     // [0, 0.75], then by a further 0.2 up to 1 (steeper, meeting the first piece at 0.75).

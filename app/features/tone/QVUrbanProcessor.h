@@ -43,7 +43,7 @@ class QVValueInterpolator;
 //     thumbnails).
 class QVUrbanProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVUrbanProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("urbanTextureName", "urbanRotation", kMVDeclaredBoundedKeys, "blendMode")
+    MV_INPUT_MODEL_PROPERTY_KEYS("urbanTextureName", "urbanRotation", kMVDeclaredKeys, "blendMode")
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 
@@ -63,15 +63,21 @@ public:
     // One factory for the life of the process.
     static const std::shared_ptr<MVMaskableProgramFactory>& programFactory();
 
+    // Weight of the urban texture over the two-colour picture.
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0, setUniform("opacity", opacity()))
+    // Mix of the two-colour split (0) towards a gradient between the colours by brightness (1).
     PF_BOUNDED_PROPERTY(double, realism, Realism, 0.0, 1.0, 0.0, setUniform("realism", realism()))
+    // Brightness at which the picture turns from the lower colour to the upper one.
     PF_BOUNDED_PROPERTY(double, threshold, Threshold, 0.0, 1.0, 0.5, setUniform("threshold", threshold()))
+    // Colour of the parts darker than the threshold.
     PF_BOUNDED_PROPERTY(MVVector3, belowThresholdColor, BelowThresholdColor, (MVVector3{0, 0, 0}),
                         (MVVector3{1, 1, 1}), (MVVector3{0, 0, 0}),
                         setObjectForKeyedSubscript(valueWithMVVector3(belowThresholdColor()), "belowThresholdColor"))
+    // Colour of the parts lighter than the threshold.
     PF_BOUNDED_PROPERTY(MVVector3, aboveThresholdColor, AboveThresholdColor, (MVVector3{0, 0, 0}),
                         (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}),
                         setObjectForKeyedSubscript(valueWithMVVector3(aboveThresholdColor()), "aboveThresholdColor"))
+    // Rounds the shapes off (up) or keeps dark details deeper (down).
     PF_BOUNDED_PROPERTY(double, smoothness, Smoothness, -1.0, 1.0, 0.0, setUniform("smoothness", smoothness());
                         updateDetailsForSmoothness(smoothness()))
 

@@ -32,12 +32,18 @@ public:
     explicit QVObjectHighlightingView(const pf::Rect& frame = pf::Rect::zero());
     static std::shared_ptr<QVObjectHighlightingView> make(const pf::Rect& frame = pf::Rect::zero());
 
+    // How far the outline lies outside the quad, in view points.
     PF_BOUNDED_PROPERTY(double, offset, Offset, 0.0, std::numeric_limits<double>::max(), 0.0, updateBoundingBox())
+    // Rounding of the outline's corners, in view points.
     PF_BOUNDED_PROPERTY(double, cornerRadius, CornerRadius, 0.0, std::numeric_limits<double>::max(), 0.0,
                         updateBoundingBox())
+    // Width of the outline, in view points.
     PF_BOUNDED_PROPERTY(double, borderWidth, BorderWidth, 0.0, 20.0, 1.0, borderWidthChanged())
+    // Horizontal shift of the outline's shadow, in view points.
     PF_BOUNDED_PROPERTY(double, shadowOffsetX, ShadowOffsetX, -10.0, 10.0, 0.0, applyShadowOffset())
+    // Vertical shift of the outline's shadow, in view points.
     PF_BOUNDED_PROPERTY(double, shadowOffsetY, ShadowOffsetY, -10.0, 10.0, 0.0, applyShadowOffset())
+    // Blur of the outline's shadow, in view points.
     PF_BOUNDED_PROPERTY(double, shadowBlurRadius, ShadowBlurRadius, 0.0, 10.0, 1.0, applyShadowBlurRadius())
 
     // The outlined quad (a copy), or null.

@@ -31,8 +31,10 @@ public:
     // Raises for invalid corners, as every quad does.
     explicit QVTransformableQuad(const MVQuadCorners& corners);
 
+    // How near a corner must come to a snap point to snap, in view points.
     PF_BOUNDED_PROPERTY(double, maximalCornerSnapDistance, MaximalCornerSnapDistance, 0.0,
                         std::numeric_limits<double>::max(), 50.0, )
+    // Scale about the centre of the quad whose corners snap (1 the quad itself).
     PF_BOUNDED_PROPERTY(double, snappableVerticesConversionFactor, SnappableVerticesConversionFactor, 0.5, 1.0, 1.0, )
 
     std::shared_ptr<MVQuad> copy() const override;

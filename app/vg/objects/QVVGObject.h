@@ -48,17 +48,26 @@ public:
     // It becomes the front layer itself, under a new root layer; the values get their defaults.
     explicit QVVGObject(std::shared_ptr<pf::Layer> layer);
 
+    // Horizontal shift of the shadow, in photo pixels at scaling 1.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowOffsetX, ShadowOffsetX, -10.0, 10.0, 10.0)
+    // Vertical shift of the shadow, in photo pixels at scaling 1.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowOffsetY, ShadowOffsetY, -10.0, 10.0, 10.0)
+    // Blur of the shadow, in photo pixels at scaling 1.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowBlurRadius, ShadowBlurRadius, 0.0, 10.0, 5.0)
+    // Colour of the shadow.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, shadowColor, ShadowColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                                       (MVVector3{0, 0, 0}))
+    // Opacity of the shadow (0 none).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowOpacity, ShadowOpacity, 0.0, 1.0, 0.0)
+    // Colour the object's kind fills its layers with.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, fillColor, FillColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                                       (MVVector3{1, 1, 1}))
+    // Colour the object's kind strokes its outlines with.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, strokeColor, StrokeColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                                       (MVVector3{0, 0, 0}))
+    // Width of the outline stroke (0 none).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, strokeWidth, StrokeWidth, 0.0, 5.0, 0.0)
+    // Opacity of the whole object, applied by its renderer.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, opacity, Opacity, 0.0, 1.0, 1.0)
     // Stored only, without range or set flag.
     PF_PROPERTY(QVVGObjectBlendMode, blendMode, BlendMode, QVVGObjectBlendModeNormal)

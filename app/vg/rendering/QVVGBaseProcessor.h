@@ -25,7 +25,7 @@
 // screen processing runs. GL thread only.
 class QVVGBaseProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVVGBaseProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("frontQuad", kMVDeclaredBoundedKeys, "blendMode")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     // All five textures present, the back of the output's size (parameter assertions). The middle
@@ -43,6 +43,7 @@ public:
     // owner places the middle for each pass.
     const cv::Rect2d& middleRect() const { return middleRect_; }
     void setMiddleRect(const cv::Rect2d& rect);
+    // Opacity of the objects' layer over the photo.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, opacity, Opacity, 0.0, 1.0, 1.0)
     // An MVBlendMode value; values above 10 blend as normal.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, blendMode, BlendMode, MVBlendModeNormal, writeBlendMode())

@@ -80,7 +80,7 @@ class QVVGRenderProcessor : public MVImageProcessor,
                             public QVVGObjectsRerenderDelegate,
                             public QVOutputOnlyProcessing {
     PF_CLASS(QVVGRenderProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("objectPermutation", "objectModificationModels", "globalBlendMode", "globalOpacity")
+    MV_INPUT_MODEL_PROPERTY_KEYS("objectPermutation", "objectModificationModels", kMVDeclaredKeys)
 
 protected:
     struct Passkey {};
@@ -121,6 +121,8 @@ public:
     QVVGObjectBlendMode globalBlendMode() const { return globalBlendMode_; }
     void setGlobalBlendMode(QVVGObjectBlendMode mode);
     QVVGObjectBlendMode defaultGlobalBlendMode() const { return QVVGObjectBlendMode(QVVGObjectBlendModeNormal); }
+    MV_STORED_KEY(globalBlendMode)
+    // Opacity of all the objects together over the photo.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, globalOpacity, GlobalOpacity, 0.0, 1.0, 1.0)
 
     // --- Mask overlay. Kept here and handed to the overlay processor when it is made.
@@ -128,11 +130,14 @@ public:
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Winconsistent-missing-override"
 #endif
+    // Colour the mask is shown in over the picture.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector4, maskColor, MaskColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                                       (MVVector4{1, 0, 0, 0.5f}))
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+    // The overlay's colour: no part of a stored step.
+    MV_NOT_STORED(maskColor)
 
     // --- Objects.
     std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const override;
@@ -156,6 +161,8 @@ public:
 
     // --- Geometry.
     PF_BOUNDED_PROPERTY(double, renderQuadInset, RenderQuadInset, 0.1, 1.0, 0.95)
+    // How far the quad is shrunk for rendering: no part of a stored step.
+    MV_NOT_STORED(renderQuadInset)
     // The quad shrunk by `renderQuadInset` about its centre, and back; nothing when the corners are
     // not a valid quad.
     std::shared_ptr<MVQuad> renderQuadForInputQuad(const std::shared_ptr<const MVQuad>& quad) const;

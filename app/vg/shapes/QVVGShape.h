@@ -37,6 +37,7 @@ class QVVGShape : public QVVGObject, public QVVGShapePropertiesProvider {
 public:
     explicit QVVGShape(std::shared_ptr<pf::Layer> layer);
 
+    // Opacity of the shape's outline stroke.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, strokeOpacity, StrokeOpacity, 0.0, 1.0, 1.0)
     void setStrokeColor(MVVector3 value) override;
     void setStrokeWidth(double value) override;

@@ -50,8 +50,11 @@ public:
     static pf::Result<std::shared_ptr<QVVGText>> textFromStoredImportModel(
         const std::shared_ptr<QVVGTextImportModel>& importModel);
 
+    // Opacity of the text's fill (and of its emoji).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, fillColorOpacity, FillColorOpacity, 0.0, 1.0, 1.0)
+    // Character spacing (tracking), in ems: tighter below 0, looser above.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, advancementFactor, AdvancementFactor, -0.2, 1.0, 0.0)
+    // Line spacing (leading), in line heights: tighter below 0, looser above.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, lineHeightFactor, LineHeightFactor, -0.5, 1.0, 0.0)
 
     // Without recomputation only the range check and the store (the initializer and copies).

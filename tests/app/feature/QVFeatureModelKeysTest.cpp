@@ -1,17 +1,24 @@
-// The keys a shipped feature model names, found among its processor's: a preset's input model
-// names input-model keys, and an item or collection that sets a value on the processor names a
-// property the processor has; and each key a processor lists in its input model it declares. A key renamed in a processor and not in the model (or the other way
-// round) would only show when a user picks the preset or moves the slider.
+// The keys a shipped feature model names, found among its processor's stored keys: a preset's
+// input model, a value item's key and a one-of-many collection's key each name an input-model key
+// of the processor (the decal and type processor's values are the selected object's, stored with
+// the object: there a named key need only be a property); and each key a processor lists in its
+// input model it declares. A key renamed in a processor and not in the model (or the other way
+// round) would only show when a user picks the preset or moves the slider, and a slider bound to
+// a property that is not stored would lose its value on undo or when the project is reopened.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVTexture.h"
 #include "app/features/artistic/QVPaintingProcessor.h"
 #include "app/features/artistic/QVSketchProcessor.h"
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
@@ -36,18 +43,24 @@
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 namespace {
 namespace QVFeatureModelKeysTest_ {
 
+// Where the values a model's items set are stored.
+enum class ValuesStored { inInputModel, inSelectedObject };
+
 struct ProcessorKeys {
     const pf::Class& cls;
     const MVKeySet& inputModelKeys;
+    ValuesStored values;
 };
 
 template <class Processor>
-std::pair<std::string, ProcessorKeys> keysOf() {
-    return {Processor::staticClass().name(), {Processor::staticClass(), Processor::serializableKeyPaths()}};
+std::pair<std::string, ProcessorKeys> keysOf(ValuesStored values = ValuesStored::inInputModel) {
+    return {Processor::staticClass().name(),
+            {Processor::staticClass(), Processor::serializableKeyPaths(), values}};
 }
 
 // Every processor a shipped model names; a model naming another one fails below until it is added.
@@ -73,7 +86,7 @@ const std::map<std::string, ProcessorKeys>& processors() {
         keysOf<QVTargetProcessor>(),
         keysOf<QVTiltShiftProcessor>(),
         keysOf<QVUrbanProcessor>(),
-        keysOf<QVVGFeatureProcessor>(),
+        keysOf<QVVGFeatureProcessor>(ValuesStored::inSelectedObject),
         keysOf<QVVavezidoProcessor>(),
     };
     return table;
@@ -98,9 +111,10 @@ void collect(const pf::Value& value, NamedKeys& named) {
         for (const auto& [name, stored] : *model->asDictionary())
             named.presetKeys.emplace_back(where, name.isString() ? name.string() : name.description());
     // A value set on another object (a brush's behaviour) is that object's.
-    const pf::Value* target = entry->find(pf::Value("targetObjectValueKeyPath"));
-    if (target && target->asString() && !entry->contains(pf::Value("targetObjectKeyPath")))
-        named.valueKeys.emplace_back(where, *target->asString());
+    if (!entry->contains(pf::Value("targetObjectKeyPath")))
+        for (const char* field : {"targetObjectValueKeyPath", "targetObjectItemKeyPath"})
+            if (const pf::Value* target = entry->find(pf::Value(field)); target && target->asString())
+                named.valueKeys.emplace_back(where, *target->asString());
     for (const auto& [name, child] : *entry)
         if (!(name.isString() && name.string() == "inputModel")) collect(child, named);
 }
@@ -135,9 +149,15 @@ TEST(QVFeatureModelKeysTest, EveryKeyAShippedModelNamesIsOneOfItsProcessors) {
                 << "preset " << where << " names " << key << ", which is not an input-model key of "
                 << processor.cls.name();
         }
-        for (const auto& [where, key] : named.valueKeys)
-            EXPECT_TRUE(processor.cls.property(key))
-                << where << " sets " << key << ", which " << processor.cls.name() << " does not have";
+        for (const auto& [where, key] : named.valueKeys) {
+            const auto& keys = processor.inputModelKeys;
+            if (processor.values == ValuesStored::inSelectedObject)
+                EXPECT_TRUE(processor.cls.property(key))
+                    << where << " sets " << key << ", which " << processor.cls.name() << " does not have";
+            else
+                EXPECT_TRUE(std::find(keys.begin(), keys.end(), key) != keys.end())
+                    << where << " sets " << key << ", which is not an input-model key of " << processor.cls.name();
+        }
         presetKeys += named.presetKeys.size();
         valueKeys += named.valueKeys.size();
     }
@@ -149,6 +169,85 @@ TEST(QVFeatureModelKeysTest, EveryKeyAShippedModelNamesIsOneOfItsProcessors) {
     EXPECT_GE(processorsSeen.size(), 20u);
     EXPECT_GT(presetKeys, 50u);
     EXPECT_GT(valueKeys, 100u);
+}
+
+// A number a shipped preset gives a key lies within the range its processor declares for that key,
+// read by name from the processor ("min<Key>", "max<Key>"), so that a range narrowed in a
+// declaration and not in the presets shows here rather than as a refused preset on the screen.
+// Every feature with presets makes a processor for its thumbnails over any two textures.
+class QVFeatureModelRangesTest : public gputest::GPUTest3 {};
+
+using PresetProcessorFactory =
+    std::function<std::shared_ptr<MVImageProcessor>(std::shared_ptr<MVTexture>, std::shared_ptr<MVTexture>)>;
+
+template <class Processor>
+std::pair<std::string, PresetProcessorFactory> presetProcessor() {
+    return {Processor::staticClass().name(), [](std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output) {
+                return std::shared_ptr<MVImageProcessor>(
+                    Processor::processorForPresetRendering(std::move(input), std::move(output)));
+            }};
+}
+
+std::string capitalized(std::string key) {
+    key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    return key;
+}
+
+TEST_F(QVFeatureModelRangesTest, EveryNumberAShippedPresetGivesLiesInItsDeclaredRange) {
+    const std::map<std::string, PresetProcessorFactory> factories = {
+        presetProcessor<QVAdjustProcessor>(), presetProcessor<QVAnalogProcessor>(),
+        presetProcessor<QVBWProcessor>(),     presetProcessor<QVClarityProcessor>(),
+        presetProcessor<QVDuoProcessor>(),    presetProcessor<QVPaintingProcessor>(),
+        presetProcessor<QVSketchProcessor>(), presetProcessor<QVUrbanProcessor>(),
+    };
+    const auto texture = [] {
+        return MVTexture::textureWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(90, 120, 150, 255)));
+    };
+    std::size_t checked = 0;
+    std::set<std::string> modelsWithPresets;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("QV") || !name.ends_with("FeatureModel.plist")) continue;
+        SCOPED_TRACE(name);
+        auto model = pf::PropertyList::readFile(entry.path());
+        ASSERT_TRUE(model.ok() && model->asDictionary());
+        NamedKeys named;
+        collect(*model, named);
+        if (named.presetKeys.empty()) continue;
+        modelsWithPresets.insert(name);
+        const std::string className = model->asDictionary()->get(pf::Value("featureProcessorClass")).string();
+        const auto factory = factories.find(className);
+        ASSERT_NE(factory, factories.end()) << className << " has presets but no processor in this test";
+        const auto processor = factory->second(texture(), texture());
+        ASSERT_TRUE(processor);
+
+        std::vector<pf::Dictionary> presets;
+        std::function<void(const pf::Value&)> gather = [&](const pf::Value& value) {
+            if (const pf::Array* array = value.asArray())
+                for (const pf::Value& element : *array) gather(element);
+            if (const pf::Dictionary* dictionary = value.asDictionary())
+                for (const auto& [key, child] : *dictionary) {
+                    if (key.isString() && key.string() == "inputModel" && child.asDictionary())
+                        presets.push_back(*child.asDictionary());
+                    else
+                        gather(child);
+                }
+        };
+        gather(*model);
+        for (const pf::Dictionary& preset : presets)
+            for (const auto& [key, value] : preset) {
+                if (!value.isNumber() || value.type() == pf::Value::Type::Bool) continue;
+                const std::string bound = capitalized(key.string());
+                auto minimum = processor->valueForKey("min" + bound), maximum = processor->valueForKey("max" + bound);
+                if (!minimum.ok() || !maximum.ok() || !minimum->isNumber()) continue;
+                EXPECT_GE(value.doubleValue(), minimum->doubleValue()) << key.string();
+                EXPECT_LE(value.doubleValue(), maximum->doubleValue()) << key.string();
+                ++checked;
+            }
+    }
+    // The walk reached the presets: every feature with presets, and most of their numbers.
+    EXPECT_EQ(modelsWithPresets.size(), factories.size());
+    EXPECT_GT(checked, 100u);
 }
 
 }  // namespace QVFeatureModelKeysTest_

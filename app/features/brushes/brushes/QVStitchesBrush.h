@@ -19,8 +19,10 @@ public:
         d.factory([] { return make<QVStitchesBrush>(); });
     }
 
+    // Length of each stitch, in brush diameters.
     PF_BOUNDED_PROPERTY(std::uint64_t, stitchLength, StitchLength, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{10})
+    // Gap between stitches, in brush diameters (0 a continuous line).
     PF_BOUNDED_PROPERTY(std::uint64_t, stitchSpacing, StitchSpacing, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{10})
 

@@ -39,9 +39,12 @@ public:
     static std::shared_ptr<QVBrushOverlayDrawerImpl> drawerWithBackgroundTexture(
         std::shared_ptr<MVTexture> backgroundTexture);
 
+    // Opacity of the overlay over the background.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, opacity, Opacity, 0.0, 1.0, 1.0)
+    // Colour a tinted brush paints the overlay in.
     PF_BOUNDED_PROPERTY(MVVector3, tintColor, TintColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 1, 1}))
+    // Hue jitter of the overlay's dabs when the brush takes its colour from the photo.
     PF_BOUNDED_PROPERTY(double, hueJitter, HueJitter, 0.0, 1.0, 0.2)
 
     // The painter's brush.

@@ -88,7 +88,7 @@ public:
 // Used on the thread whose GL context made it; no locking of its own.
 class QVFrameBaseProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(QVFrameBaseProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("frameBundleName", "patternModelName", kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS("frameBundleName", "patternModelName", kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -107,11 +107,16 @@ public:
                          std::shared_ptr<MVTexture> output);
     QVFrameBaseProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
 
+    // Width of the frame: 1 the bundle's own, down to the narrowest at 0, the widest at 2.
     PF_BOUNDED_PROPERTY(double, widthFactor, WidthFactor, 0.0, 2.0, 1.0, bundleModel_->widthFactor = widthFactor())
+    // Colour the frame's pattern is tinted with.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}))
+    // Opacity of the frame (0 the photo alone).
     PF_BOUNDED_PROPERTY(double, globalFrameMaskAlpha, GlobalFrameMaskAlpha, 0.0, 1.0, 1.0,
                         bundleModel_->globalFrameMaskAlpha = globalFrameMaskAlpha())
+    // Size of the pattern's tiles: 1 the largest, smaller values more and smaller tiles.
     PF_BOUNDED_PROPERTY(double, patternScalingFactor, PatternScalingFactor, 0.0, 1.0, 1.0)
+    // Turns of the pattern, an eighth of a turn each; any count.
     PF_BOUNDED_PROPERTY(std::uint64_t, patternRotations, PatternRotations, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
 

@@ -26,7 +26,7 @@
 //   - used on the thread whose GL context made it; no locking of its own.
 class QVImageFrameProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVImageFrameProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     // The default frame covers the whole input in black.
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
@@ -43,12 +43,16 @@ public:
         return processor;
     }
 
+    // Width of the frame layer against the frame mask's own; larger draws a wider frame.
     PF_BOUNDED_PROPERTY(double, widthFactor, WidthFactor, 0.85, 1.5, 1.0,
                         writeUniform("frameWidthFactor", pf::Value(widthFactor())))
+    // Colour of the frame layer.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{0, 0, 0}),
                         writeUniform("frameColor", valueWithMVVector3(color())))
+    // Multiplies the base mask: how much of the base image shows.
     PF_BOUNDED_PROPERTY(double, globalBaseMaskAlpha, GlobalBaseMaskAlpha, 0.0, 1.0, 1.0,
                         writeUniform("globalBaseMaskAlpha", pf::Value(globalBaseMaskAlpha())))
+    // Multiplies the frame mask: how much the layer covers.
     PF_BOUNDED_PROPERTY(double, globalFrameMaskAlpha, GlobalFrameMaskAlpha, 0.0, 1.0, 1.0,
                         writeUniform("globalFrameMaskAlpha", pf::Value(globalFrameMaskAlpha())))
 

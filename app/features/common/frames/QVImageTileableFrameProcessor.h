@@ -25,8 +25,7 @@
 //     factor is set.
 class QVImageTileableFrameProcessor : public QVImageFrameProcessor {
     PF_CLASS(QVImageTileableFrameProcessor, QVImageFrameProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("widthFactor", "color", "globalBaseMaskAlpha", "globalFrameMaskAlpha",
-                                 kMVDeclaredBoundedKeys, "translation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVBaseKeys, kMVDeclaredKeys)
 
 public:
     static constexpr double defaultTileScaling = 3;
@@ -34,9 +33,12 @@ public:
     QVImageTileableFrameProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                                   const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
+    // The pattern's own turn of the tiles, in radians.
     PF_BOUNDED_PROPERTY(double, angle, Angle, -std::numbers::pi, std::numbers::pi, 0.0, setRotationUniform())
+    // The user's turn of the tiles, in radians, added to angle; any value.
     PF_BOUNDED_PROPERTY(double, additiveAngle, AdditiveAngle, std::numeric_limits<double>::lowest(),
                         std::numeric_limits<double>::max(), 0.0, setRotationUniform())
+    // Number of tiles across the longer side, times the default 3: larger gives smaller tiles.
     PF_BOUNDED_PROPERTY(double, scalingFactor, ScalingFactor, 0.1, std::numeric_limits<double>::max(), 1.0,
                         setScaleUniform())
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(MVVector2, translation, Translation, (MVVector2{0, 0}),

@@ -55,6 +55,7 @@ public:
     // Radians; the tileable frame processor accepts -pi to pi only, which is checked there.
     PF_PROPERTY(double, angle, Angle, 0.0)
     PF_PROPERTY(MVVector2, translation, Translation, (MVVector2{0, 0}))
+    // The colour the pattern is offered in first.
     PF_BOUNDED_PROPERTY(MVVector3, suggestedColor, SuggestedColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 1, 1}))
 

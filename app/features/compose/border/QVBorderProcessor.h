@@ -45,9 +45,9 @@ public:
 // Used on the thread whose GL context made it; no locking of its own.
 class QVBorderProcessor : public MVImageProcessor, public MVScreenProcessing, public MVPartialProcessing {
     PF_CLASS(QVBorderProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("borderModel", kMVDeclaredBoundedKeys, "opacity", "frontSymmetrization",
-                                 "backSymmetrization", "frontFlipHorizontal", "frontFlipVertical", "backFlipHorizontal",
-                                 "backFlipVertical", "color")
+    MV_INPUT_MODEL_PROPERTY_KEYS("borderModel", kMVDeclaredKeys, "opacity", "frontSymmetrization", "backSymmetrization",
+                                 "frontFlipHorizontal", "frontFlipVertical", "backFlipHorizontal", "backFlipVertical",
+                                 "color")
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -87,7 +87,9 @@ public:
     static std::shared_ptr<MVTexture> borderTextureNamed(const std::string& name);
     static void setInterpolationToTexture(unsigned filter, MVTexture& texture);
 
+    // Thickness of the border's front layer, thinner (down) or thicker (up).
     PF_BOUNDED_PROPERTY(double, width, Width, -1.0, 1.0, 0.0, processor_->setWidth(kInternalWidthScale * width()))
+    // How far the back layer reaches beyond the front one.
     PF_BOUNDED_PROPERTY(double, spread, Spread, -1.0, 1.0, 0.0,
                         processor_->setSpread(kInternalSpreadScale * spread() + kInternalSpreadOffset))
 

@@ -14,9 +14,7 @@ using QVBorderWithTransformProcessorBase = QVTransformablePhotoProcessor<QVBorde
 // moves, scales and turns (QVTransformablePhotoProcessor).
 class QVBorderWithTransformProcessor : public QVBorderWithTransformProcessorBase {
     PF_CLASS(QVBorderWithTransformProcessor, QVBorderWithTransformProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("borderModel", "width", "spread", "opacity", "frontSymmetrization",
-                                 "backSymmetrization", "frontFlipHorizontal", "frontFlipVertical", "backFlipHorizontal",
-                                 "backFlipVertical", "color", "objects")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVBaseKeys, "objects")
 
 public:
     QVBorderWithTransformProcessor(std::shared_ptr<MVTexture> image, std::shared_ptr<MVTexture> mask,

@@ -54,7 +54,9 @@ public:
     // A new cell of the receiver's class.
     virtual std::shared_ptr<QVCollageImageModel> copy() const;
 
+    // Scale of the photo in its cell, about the photo's centre.
     PF_BOUNDED_PROPERTY(double, scaling, Scaling, 0.0, std::numeric_limits<double>::max(), 1.0, )
+    // Turn of the photo in its cell about its centre, in radians; any value.
     PF_BOUNDED_PROPERTY(double, rotation, Rotation, -std::numeric_limits<double>::max(),
                         std::numeric_limits<double>::max(), 0.0, )
 

@@ -27,7 +27,7 @@ class MVTexture;
 // grid or size needs a new processor. Runs on the caller's thread with the textures' GL context.
 class QVCollageMaskProcessor : public MVImageProcessor {
     PF_CLASS(QVCollageMaskProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("separatorCornerRoundness", "separatorWidth")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 public:
     static constexpr std::size_t kMaxNumberOfImages = 20;
     static constexpr double kImageMappingKey = 10.0 / 255.0;
@@ -36,11 +36,16 @@ public:
     // map gets the output's size and format.
     QVCollageMaskProcessor(std::shared_ptr<MVTexture> output, std::vector<std::shared_ptr<const MVQuad>> imageQuads);
 
-    PF_BOUNDED_PROPERTY(double, separatorWidth, SeparatorWidth, 0.0, std::numeric_limits<double>::max(), 0.0,
-                        separatorMaskNeedsDrawing_ = true)
+    // Rounding of the cells' corners: 1 half the shorter side of a cell.
     PF_BOUNDED_PROPERTY(double, separatorCornerRoundness, SeparatorCornerRoundness, 0.0, 1.0, 0.0,
                         separatorMaskNeedsDrawing_ = true)
+    // Width of the separators and the outer margin, in output pixels.
+    PF_BOUNDED_PROPERTY(double, separatorWidth, SeparatorWidth, 0.0, std::numeric_limits<double>::max(), 0.0,
+                        separatorMaskNeedsDrawing_ = true)
+    // Grey of the blank cells in the separator mask: how much a blank cell is covered.
     PF_BOUNDED_PROPERTY(double, blankOpacity, BlankOpacity, 0.0, 1.0, 1.0, separatorMaskNeedsDrawing_ = true)
+    // Set with the blank cells (resetAllBlankImageQuads): no part of a stored step.
+    MV_NOT_STORED(blankOpacity)
 
     void process() override;
 

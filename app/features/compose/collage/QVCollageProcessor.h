@@ -76,8 +76,7 @@ class QVCollageProcessor : public MVImageProcessor,
                            public QVProcessorObjectInteraction,
                            public QVCollageImageModelReplacementDelegate {
     PF_CLASS(QVCollageProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("selectedImageAsset", "grid", "aspectRatio", "patternModelName", "color",
-                                 "separatorCornerRoundness", "separatorWidth", "gridRotations", "patternRotations")
+    MV_INPUT_MODEL_PROPERTY_KEYS("selectedImageAsset", "grid", "aspectRatio", "patternModelName", kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
@@ -130,6 +129,8 @@ public:
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
     PF_BOUNDED_PROPERTY(MVVector4, backgroundColor, BackgroundColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0, 0, 0, 0}), switchingCellComposed_ = false)
+    // The colour the cells' texture is cleared with: no part of a stored step.
+    MV_NOT_STORED(backgroundColor)
 
     // Stored settings (undo steps, presets, projects) are checked whole before any key is set: a
     // model with a key missing or added, a value of the wrong kind or out of its range, a grid or

@@ -24,7 +24,7 @@ class MVTexture;
 // the input or that texture. Runs on the caller's thread with the textures' GL context.
 class QVCollageSingleImageProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVCollageSingleImageProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("imageTranslation", "imageScaling", "imageRotation")
+    MV_INPUT_MODEL_PROPERTY_KEYS("imageTranslation", kMVDeclaredKeys)
 public:
     // Input and output must differ and input, output and cell map have one size (parameter
     // assertions "input != output", "input.size == output.size", "input.size == maskTexture.size").
@@ -37,12 +37,19 @@ public:
                                   std::shared_ptr<MVTexture> placedImage = nullptr);
     ~QVCollageSingleImageProcessor() override;
 
+    // Scale of the photo in its cell, about the photo's centre.
     PF_BOUNDED_PROPERTY(double, imageScaling, ImageScaling, 0.0, std::numeric_limits<double>::max(), 1.0, )
+    // Turn of the photo in its cell about its centre, in radians; any value.
     PF_BOUNDED_PROPERTY(double, imageRotation, ImageRotation, std::numeric_limits<double>::lowest(),
                         std::numeric_limits<double>::max(), 0.0, )
+    // Colour of the cell behind the photo and of its veil.
     PF_BOUNDED_PROPERTY(MVVector3, backgroundColor, BackgroundColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{0, 0, 0}), writeColorUniform())
+    // How far the cell is veiled in the background colour (0 the photo as it is).
     PF_BOUNDED_PROPERTY(double, alpha, Alpha, 0.0, 1.0, 0.0, writeAlphaUniform())
+    // Set by the collage before each cell is drawn: no part of a stored step.
+    MV_NOT_STORED(backgroundColor)
+    MV_NOT_STORED(alpha)
 
     PF_PROPERTY(pf::Point, imageTranslation, ImageTranslation, 0, 0)
     pf::Point defaultImageTranslation() const { return {0, 0}; }

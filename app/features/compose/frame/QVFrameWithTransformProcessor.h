@@ -14,8 +14,7 @@ using QVFrameWithTransformProcessorBase = QVTransformablePhotoProcessor<QVFrameB
 // moves, scales and turns (QVTransformablePhotoProcessor).
 class QVFrameWithTransformProcessor : public QVFrameWithTransformProcessorBase {
     PF_CLASS(QVFrameWithTransformProcessor, QVFrameWithTransformProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("frameBundleName", "patternModelName", "widthFactor", "color", "globalFrameMaskAlpha",
-                                 "patternScalingFactor", "patternRotations", "objects")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVBaseKeys, "objects")
 
 public:
     QVFrameWithTransformProcessor(std::shared_ptr<MVTexture> image, std::shared_ptr<MVTexture> mask,

@@ -29,8 +29,7 @@ class QVTransparencyFlatteningProcessor;
 class QVCropAndPerspectiveProcessor : public QVCropProcessor, public MVScreenProcessing {
     PF_CLASS(QVCropAndPerspectiveProcessor, QVCropProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("flipHorizontal", "flipVertical", "rotations", "perspectiveHorizontal",
-                                 "perspectiveVertical", "rotationAngle", "distortion", "ratioPreset", "inverseRatio",
-                                 "cropRectangle")
+                                 "perspectiveVertical", "rotationAngle", "distortion", kMVBaseKeys)
 
 public:
     // Mode 1 is Fill (the straightened picture fills the frame; only the turn may be set), any

@@ -34,7 +34,7 @@ class MVRecomposeProcessor;
 // which lives in the engine's overlay processor. Main thread with the GL context current.
 class QVCropAndRefitProcessor : public QVCropProcessor, public MVScreenProcessing, public QVMaskOverlayDrawing {
     PF_CLASS(QVCropAndRefitProcessor, QVCropProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys, "ratioPreset", "inverseRatio", "cropRectangle")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys, kMVBaseKeys)
 
 public:
     // Input and mask must be given (parameter assertions "input" and "mask").
@@ -47,7 +47,9 @@ public:
     void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     // ---- Refit values ----
+    // Pairs of rows the refit removes (whole numbers).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rowsToDecimate, RowsToDecimate, 0.0, maxLinesToDecimate(false), 0.0)
+    // Pairs of columns the refit removes (whole numbers).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, colsToDecimate, ColsToDecimate, 0.0, maxLinesToDecimate(true), 0.0)
 
     // Where the recomposed picture lies in the working texture.

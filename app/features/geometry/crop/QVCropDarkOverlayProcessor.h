@@ -32,6 +32,7 @@ public:
     // The uniform "cropRectangle" for a rectangle over an input of `inputSize`.
     static MVVector4 normalizedCropRectangle(const MVRect& rect, cv::Size2d inputSize);
 
+    // Colour laid over the picture outside the crop rectangle, at its alpha.
     PF_BOUNDED_PROPERTY(MVVector4, outsideColor, OutsideColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0, 0, 0, 0.5f}),
                         setObjectForKeyedSubscript(valueWithMVVector4(this->outsideColor()), "outsideColor"))

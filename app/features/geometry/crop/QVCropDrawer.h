@@ -48,13 +48,18 @@ public:
     QVCropDrawer();
     ~QVCropDrawer() override;
 
+    // Rows of the guide grid over the crop rectangle.
     PF_BOUNDED_PROPERTY(std::uint64_t, gridRows, GridRows, std::uint64_t(1), std::uint64_t(10), std::uint64_t(3))
+    // Columns of the guide grid over the crop rectangle.
     PF_BOUNDED_PROPERTY(std::uint64_t, gridColumns, GridColumns, std::uint64_t(1), std::uint64_t(10),
                         std::uint64_t(3))
+    // Colour of the grid lines; its alpha is gridOpacity.
     PF_BOUNDED_PROPERTY(MVVector4, gridColor, GridColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 1, 1, 1}))
+    // Colour of the shadow beside the grid lines.
     PF_BOUNDED_PROPERTY(MVVector4, gridShadowColor, GridShadowColor, (MVVector4{0, 0, 0, 0}),
                         (MVVector4{1, 1, 1, 1}), (MVVector4{0, 0, 0, 0.25f}))
+    // Colour of the corner and edge handles.
     PF_BOUNDED_PROPERTY(MVVector4, handlesColor, HandlesColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 1, 1, 1}))
 

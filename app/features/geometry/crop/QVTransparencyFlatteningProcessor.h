@@ -29,6 +29,7 @@ public:
     // output).
     QVTransparencyFlatteningProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
 
+    // The opaque colour the transparent parts are flattened onto.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{0, 0, 0}),
                         setObjectForKeyedSubscript(valueWithMVVector3(this->color()), "color"))
 

@@ -61,7 +61,7 @@ private:
 // The thread of the current GL context only (the feature screen's main thread).
 class QVMemeProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(QVMemeProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("topTextString", "bottomTextString", kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 
 public:
     static constexpr double kMarginFactor = 0.05;
@@ -84,7 +84,9 @@ public:
                                           installTopText())
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::string, bottomTextString, BottomTextString, defaultMemeText(),
                                           installBottomText())
+    // Size of the top caption, from 3 % (0) to 25 % (1) of the output height at most.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, memeTopTextHeightFactor, MemeTopTextHeightFactor, 0.0, 1.0, 1.0)
+    // Size of the bottom caption, from 3 % (0) to 25 % (1) of the output height at most.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, memeBottomTextHeightFactor, MemeBottomTextHeightFactor, 0.0, 1.0, 1.0)
     // "%u" of the factor × 100, cut.
     std::string presentableMemeTopTextHeightFactor() const;

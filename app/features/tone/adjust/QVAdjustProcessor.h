@@ -37,10 +37,7 @@ using QVAdjustFeatureProcessorBase = QVFeatureProcessor<QVAdjustInternalProcesso
 // processHistogram(): 256 bins per channel, prettified for display into [0, 1].
 class QVAdjustProcessor : public QVAdjustFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVAdjustProcessor, QVAdjustFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "hue", "saturation", "temperature",
-                                 "tint", "sharpen", "details", "shadows", "fillLight", "highlights", "blackPointShift",
-                                 "whitePointShift", "controlPoints", "darksSaturation", "darksHue", "lightsSaturation",
-                                 "lightsHue", "balance")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     QV_PROCESSOR_PRESET_KEYS
 
 public:
@@ -51,29 +48,33 @@ public:
     static std::shared_ptr<QVAdjustProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                           std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, hue, Hue)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, saturation, Saturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, temperature, Temperature)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, tint, Tint)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, sharpen, Sharpen)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, details, Details)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, shadows, Shadows)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, fillLight, FillLight)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, highlights, Highlights)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, darksSaturation, DarksSaturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, darksHue, DarksHue)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, lightsSaturation, LightsSaturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, balance, Balance)
+    QV_FORWARDED_BOUNDED_PROPERTY(brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(exposure, Exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(offset, Offset)
+    QV_FORWARDED_BOUNDED_PROPERTY(hue, Hue)
+    QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
+    QV_FORWARDED_BOUNDED_PROPERTY(temperature, Temperature)
+    QV_FORWARDED_BOUNDED_PROPERTY(tint, Tint)
+    QV_FORWARDED_BOUNDED_PROPERTY(sharpen, Sharpen)
+    QV_FORWARDED_BOUNDED_PROPERTY(details, Details)
+    QV_FORWARDED_BOUNDED_PROPERTY(shadows, Shadows)
+    QV_FORWARDED_BOUNDED_PROPERTY(fillLight, FillLight)
+    QV_FORWARDED_BOUNDED_PROPERTY(highlights, Highlights)
     // The engine receives value × −0.25.
     PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0,
                         processor()->setBlackPointShift(blackPointShift() * kQVAdjustPointShiftFactor))
+    // The level taken as white, moved either way; the engine receives value × −0.25.
     PF_BOUNDED_PROPERTY(double, whitePointShift, WhitePointShift, -1.0, 1.0, 0.0,
                         processor()->setWhitePointShift(whitePointShift() * kQVAdjustPointShiftFactor))
+    // The curves' control points, declared below, are stored here.
+    MV_STORED_KEY(controlPoints)
+    QV_FORWARDED_BOUNDED_PROPERTY(darksSaturation, DarksSaturation)
+    QV_FORWARDED_BOUNDED_PROPERTY(darksHue, DarksHue)
+    QV_FORWARDED_BOUNDED_PROPERTY(lightsSaturation, LightsSaturation)
+    // Hue of the split-toning colour in the lights, once round the colour circle.
     PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 2.0 / 3.0, processor()->setLightsHue(lightsHue()))
+    QV_FORWARDED_BOUNDED_PROPERTY(balance, Balance)
 
     static constexpr double kQVAdjustPointShiftFactor = -0.25;
 

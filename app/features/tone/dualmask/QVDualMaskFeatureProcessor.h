@@ -142,9 +142,11 @@ protected:
     // observers of the normalized keys also hear changes of the content centre and diameter.
     template <class T>
     static void describeDualMaskKeys(pf::ClassDescription<T>& d, bool normalizedFollowsContent) {
-        d.field(
-             "maskType", [](const T& o) { return o.maskType(); },
-             [](T& o, const QVDualMaskType& v) { o.setMaskType(v); })
+        d.mark(kMVKeyGroupMark, "dualMask")
+            .mark(kMVStoredKeyMark, "maskType")
+            .field(
+                "maskType", [](const T& o) { return o.maskType(); },
+                [](T& o, const QVDualMaskType& v) { o.setMaskType(v); })
             .template validator<QVDualMaskType>("maskType",
                                                 [](const T&, const QVDualMaskType& v) {
                                                     return v.name() ? pf::Status()
@@ -162,6 +164,7 @@ protected:
                                                return qv_validateDualMaskInputModel(model);
                                            })
             .property("defaultNormalizedCenter", [](const T& o) { return o.defaultNormalizedCenter(); })
+            .mark(kMVStoredKeyMark, "normalizedCenter")
             .field(
                 "normalizedDiameter", [](const T& o) { return o.normalizedDiameter(); },
                 [](T& o, double v) { o.setNormalizedDiameter(v); })
@@ -172,6 +175,7 @@ protected:
                                             return qv_validateDualMaskInputModel(model);
                                         })
             .property("defaultNormalizedDiameter", [](const T& o) { return o.defaultNormalizedDiameter(); })
+            .mark(kMVStoredKeyMark, "normalizedDiameter")
             .field(
                 "spread", [](const T& o) { return o.spread(); }, [](T& o, double v) { o.setSpread(v); })
             .template validator<double>("spread",
@@ -181,11 +185,11 @@ protected:
                                                 "spread <= self.maxSpread"));
                                         })
             .property(
-                "__spreadSet", [](const T& o) { return o.spreadIsSet(); },
-                [](T& o, bool v) { o.setSpreadIsSet(v); })
+                "__spreadSet", [](const T& o) { return o.spreadIsSet(); }, [](T& o, bool v) { o.setSpreadIsSet(v); })
             .property("minSpread", [](const T& o) { return o.minSpread(); })
             .property("maxSpread", [](const T& o) { return o.maxSpread(); })
             .property("defaultSpread", [](const T& o) { return o.defaultSpread(); })
+            .mark(kMVStoredKeyMark, "spread")
             .field(
                 "angle", [](const T& o) { return o.angle(); }, [](T& o, double v) { o.setAngle(v); })
             .template validator<double>("angle",
@@ -195,6 +199,7 @@ protected:
                                                                                            "angle is not finite"));
                                         })
             .property("defaultAngle", [](const T& o) { return o.defaultAngle(); })
+            .mark(kMVStoredKeyMark, "angle")
             .property(
                 "center", [](const T& o) { return o.center(); }, [](T& o, const MVVector2& v) { o.setCenter(v); })
             .property(

@@ -17,8 +17,7 @@ using QVDuoFeatureProcessorBase = QVDualMaskFeatureProcessor<QVDuoInternalProces
 // change.
 class QVDuoProcessor : public QVDuoFeatureProcessorBase, public QVPresetRendering {
     PF_CLASS(QVDuoProcessor, QVDuoFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "normalizedCenter", "normalizedDiameter", "spread", "angle", "blueColor",
-                                 "redColor", "blendMode", "opacity")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(dualMask), kMVDeclaredKeys)
     QV_PROCESSOR_PRESET_KEYS
 
 public:
@@ -28,15 +27,18 @@ public:
     static std::shared_ptr<QVDuoProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                        std::shared_ptr<MVTexture> output);
 
+    // The colour the darks are toned towards.
     PF_BOUNDED_PROPERTY(MVVector4, blueColor, BlueColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0.33f, 0.53f, 0.92f, 1}), processor()->setBlueColor(blueColor()))
+    // The colour the lights are toned towards.
     PF_BOUNDED_PROPERTY(MVVector4, redColor, RedColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0.74f, 0.42f, 0.09f, 1}), processor()->setRedColor(redColor()))
-    PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0, processor()->setOpacity(opacity()))
-
     const QVDuoBlendMode& blendMode() const { return blendMode_; }
     void setBlendMode(QVDuoBlendMode blendMode);
     QVDuoBlendMode defaultBlendMode() const { return QVDuoBlendMode(QVDuoBlendModeOverlay); }
+    MV_STORED_KEY(blendMode)
+    // Weight of the duotone over the photo (0 the photo).
+    PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0, processor()->setOpacity(opacity()))
 
     QVPresetRenderingClass presetRenderingClass() const override;
 

@@ -18,8 +18,7 @@ using QVTargetFeatureProcessorBase = QVDualMaskFeatureProcessor<QVTargetInternal
 // mask colour by the engine's rendering mode 2 for the one call.
 class QVTargetProcessor : public QVTargetFeatureProcessorBase, public QVMaskOverlayDrawing {
     PF_CLASS(QVTargetProcessor, QVTargetFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "normalizedCenter", "normalizedDiameter", "spread", "angle", "saturation",
-                                 "hue", "exposure", "contrast", "disableRangeAttenuation")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(dualMask), kMVDeclaredKeys)
 
 public:
     // The engine's mode for the adjustment, and the one that draws the mask overlay.
@@ -29,10 +28,10 @@ public:
     QVTargetProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                       std::shared_ptr<MVTexture> output);
 
-    QV_FORWARDED_BOUNDED_PROPERTY(double, saturation, Saturation)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, hue, Hue)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
-    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(saturation, Saturation)
+    QV_FORWARDED_BOUNDED_PROPERTY(hue, Hue)
+    QV_FORWARDED_BOUNDED_PROPERTY(exposure, Exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(contrast, Contrast)
 
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, disableRangeAttenuation, DisableRangeAttenuation, false,
                                           processor()->setDisableRangeAttenuation(disableRangeAttenuation()))
@@ -42,8 +41,11 @@ public:
     // The engine's range colour, picked at the centre.
     MVVector3 rangeColor() const { return processor()->rangeColor(); }
 
+    // Colour the targeted range is shown in while the user picks it.
     PF_BOUNDED_PROPERTY(MVVector4, maskColor, MaskColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{1, 0, 0, 1}), processor()->setMaskColor(MVVector3{value.x, value.y, value.z}))
+    // The colour of the mask overlay (drawn in the overlay rendering mode): no part of a stored step.
+    MV_NOT_STORED(maskColor)
 
     // Runs the feature's screen processing with the engine in the overlay mode, then puts the
     // engine's mode back as it was, also when the drawing fails.

@@ -15,13 +15,13 @@ using QVTiltShiftFeatureProcessorBase = QVDualMaskFeatureProcessor<MVTiltShiftPr
 // content centre and diameter.
 class QVTiltShiftProcessor : public QVTiltShiftFeatureProcessorBase {
     PF_CLASS(QVTiltShiftProcessor, QVTiltShiftFeatureProcessorBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "normalizedCenter", "normalizedDiameter", "spread", "angle", "intensity",
-                                 "invertMask")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(dualMask), kMVDeclaredKeys, "invertMask")
 
 public:
     QVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                          std::shared_ptr<MVTexture> output);
 
+    // Strength of the blur outside the sharp band (0 none).
     PF_BOUNDED_PROPERTY(double, intensity, Intensity, 0.0, 1.0, 0.0, processor()->setIntensity(intensity()))
 
     bool invertMask() const { return processor()->invertMask(); }

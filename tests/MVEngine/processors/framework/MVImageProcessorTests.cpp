@@ -24,7 +24,7 @@ enum TestMaskType : std::uint64_t { TestMaskTypeRadial = 0, TestMaskTypeLinear =
 
 class TestProcessor : public MVImageProcessor {
     PF_CLASS(TestProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("opacity", "radius", "tint", "shadow", "maskType", "center", "overlay")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 public:
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 0.75, reactions.push_back("opacity"))
@@ -51,39 +51,116 @@ class EmptyModelProcessor : public MVImageProcessor {
 // Lists a key without a default method, and one whose default lies outside its range.
 class MisdeclaredProcessor : public MVImageProcessor {
     PF_CLASS(MisdeclaredProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("gain", "label")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys, "label")
 public:
     PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 2.0)
     PF_PROPERTY(std::string, label, Label)
 };
 
-// A base with a bounded key, and a subclass whose list stands for its own bounded keys by
-// declaration, between keys it names: a key the base declares, and plain properties.
+// A base with keys in two groups, and subclasses whose lists take the base's keys, their own
+// declared keys (bounded, with a default, marked stored, less those marked not stored) and a
+// property named by hand, in the order the list gives.
 class DeclaredKeysBase : public MVImageProcessor {
     PF_CLASS(DeclaredKeysBase, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 public:
+    MV_KEY_GROUP(tone)
     PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 0.5)
+    MV_PROPERTY_WITH_DEFAULT(bool, muted, Muted, false)
+    MV_KEY_GROUP(shape)
+    PF_BOUNDED_PROPERTY(double, spread, Spread, 0.0, 1.0, 0.5)
 };
 
 class DeclaredKeysProcessor : public DeclaredKeysBase {
     PF_CLASS(DeclaredKeysProcessor, DeclaredKeysBase)
-    MV_INPUT_MODEL_PROPERTY_KEYS("gain", "label", kMVDeclaredBoundedKeys, "inverted")
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(tone), "label", kMVDeclaredKeys, MV_GROUP_KEYS(shape))
 public:
     PF_BOUNDED_PROPERTY(double, radius, Radius, 0.0, 10.0, 1.0)
     PF_PROPERTY(std::string, label, Label)
+    std::string defaultLabel() const { return "plain"; }
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, amount, Amount, -1.0, 1.0, 0.0)
-    PF_PROPERTY(bool, inverted, Inverted)
+    // Written by hand, stored between the bounded keys.
+    bool inverted() const { return inverted_; }
+    void setInverted(bool inverted) { inverted_ = inverted; }
+    bool defaultInverted() const { return false; }
+    MV_STORED_KEY(inverted)
+    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(double, level, Level, 0.0, )
+    PF_BOUNDED_PROPERTY(double, preview, Preview, 0.0, 1.0, 1.0)
+    MV_NOT_STORED(preview)
+
+    static void describe(pf::ClassDescription<DeclaredKeysProcessor>& d) {
+        d.property("inverted", &DeclaredKeysProcessor::inverted, &DeclaredKeysProcessor::setInverted)
+            .property("defaultInverted", &DeclaredKeysProcessor::defaultInverted)
+            .property("defaultLabel", &DeclaredKeysProcessor::defaultLabel);
+    }
+
+private:
+    bool inverted_ = false;
 };
 
 void DeclaredKeysProcessor::setAmount(double value) {
     changeValue("amount", [&] { _verifyAndSetAmount(value); });
 }
 
-TEST(MVImageProcessorDeclaredKeysTest, TheClassesOwnBoundedPropertiesStandInTheListInDeclarationOrder) {
-    EXPECT_EQ(DeclaredKeysBase::serializableKeyPaths(), (MVKeySet{"gain"}));
-    EXPECT_EQ(DeclaredKeysProcessor::serializableKeyPaths(), (MVKeySet{"gain", "label", "radius", "amount", "inverted"}))
-        << "the base's bounded key once, where the list names it";
+class BaseKeysProcessor : public DeclaredKeysBase {
+    PF_CLASS(BaseKeysProcessor, DeclaredKeysBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys, kMVBaseKeys)
+public:
+    PF_BOUNDED_PROPERTY(double, depth, Depth, 0.0, 1.0, 0.0)
+};
+
+TEST(MVImageProcessorDeclaredKeysTest, TheListTakesDeclaredKeysInTheOrderItGives) {
+    EXPECT_EQ(DeclaredKeysBase::serializableKeyPaths(), (MVKeySet{"gain", "muted", "spread"}));
+    EXPECT_EQ(DeclaredKeysProcessor::serializableKeyPaths(),
+              (MVKeySet{"gain", "muted", "label", "radius", "amount", "inverted", "level", "spread"}))
+        << "the base's groups where the list names them, the class's own keys between, the preview left out";
+    EXPECT_EQ(BaseKeysProcessor::serializableKeyPaths(), (MVKeySet{"depth", "gain", "muted", "spread"}));
+    // Each listed key is one the object reads and resets by name.
+    auto processor = std::make_shared<DeclaredKeysProcessor>();
+    processor->resetInputModel();
+    EXPECT_EQ(processor->inputModel().size(), 8u);
+    EXPECT_TRUE(processor->inputModel().contains(Value("inverted")));
+}
+
+// Lists that write a key twice or name what is not there, each refused at its first use.
+class NamesADeclaredKey : public DeclaredKeysBase {
+    PF_CLASS(NamesADeclaredKey, DeclaredKeysBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys, "gain")
+};
+class TakesTheBaseTwice : public DeclaredKeysBase {
+    PF_CLASS(TakesTheBaseTwice, DeclaredKeysBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVBaseKeys, MV_GROUP_KEYS(tone))
+};
+class HasNoBaseKeys : public MVImageProcessor {
+    PF_CLASS(HasNoBaseKeys, MVImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVBaseKeys)
+};
+class NamesAnEmptyGroup : public DeclaredKeysBase {
+    PF_CLASS(NamesAnEmptyGroup, DeclaredKeysBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS(MV_GROUP_KEYS(colour))
+};
+class LeavesOutAnUndeclaredKey : public MVImageProcessor {
+    PF_CLASS(LeavesOutAnUndeclaredKey, MVImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
+public:
+    PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 0.5)
+    MV_NOT_STORED(gian)
+};
+
+TEST(MVImageProcessorDeclaredKeysTest, AKeyWrittenTwiceOrMissingIsRefused) {
+    const auto refusal = [](auto keys) {
+        try {
+            keys();
+        } catch (const MVException& e) {
+            return e.reason();
+        }
+        return std::string("(nothing raised)");
+    };
+    EXPECT_NE(refusal([] { NamesADeclaredKey::inputModelPropertyKeys(); }).find("gain"), std::string::npos);
+    EXPECT_NE(refusal([] { TakesTheBaseTwice::inputModelPropertyKeys(); }).find("declared twice"), std::string::npos);
+    EXPECT_NE(refusal([] { HasNoBaseKeys::inputModelPropertyKeys(); }).find("no input-model keys"), std::string::npos);
+    EXPECT_NE(refusal([] { NamesAnEmptyGroup::inputModelPropertyKeys(); }).find("colour"), std::string::npos);
+    EXPECT_NE(refusal([] { LeavesOutAnUndeclaredKey::inputModelPropertyKeys(); }).find("gian"), std::string::npos);
 }
 
 template <class Exception, class F>
@@ -352,7 +429,7 @@ TEST(MVImageProcessor, DefaultKeysAndMisdeclaredClasses) {
 // Every key has a JSON form, so its input model can be kept as a preset.
 class PresetProcessor : public MVImageProcessor {
     PF_CLASS(PresetProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("strength", "color", "kind", "inverted")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredKeys)
 public:
     PF_BOUNDED_PROPERTY(double, strength, Strength, 0.0, 1.0, 0.5, ++reactions)
     PF_BOUNDED_PROPERTY(MVVector4, color, Color, (MVVector4{}), (MVVector4{1, 1, 1, 1}), (MVVector4{1, 1, 1, 1}),
