@@ -4,6 +4,9 @@
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVInMemoryPhotoAsset.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVSessionMemorySteps.h"
 #include "app/menu/model/QVMenuModel.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/runtime/Injector.h"
@@ -32,7 +35,11 @@ void QVMainViewController::toggleQuarvelExport() {
 void QVMainViewController::buildExportViewController() {
     exportViewController_ = QVExportViewController::initWithTopBarView(topBarView_);
     exportViewController_->setDelegate(self<QVExportViewControllerDelegate>());
-    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(activeAsset_));
+    // Edits kept only in memory (a disk that takes none) are shared as the photo on screen.
+    std::shared_ptr<pf::Object> shown = activeAsset_;
+    if (auto steps = session() ? session()->memorySteps() : nullptr)
+        if (auto inMemory = QVInMemoryPhotoAsset::assetWithTexture(*steps->current(), activeAsset_)) shown = inMemory;
+    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(shown));
     const auto& shareView = exportViewController_->view();
     usesConstraints(*shareView);
     qv_addChildViewController(exportViewController_, kTopBarContainer);
