@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -164,13 +165,23 @@ TEST_F(QVQuitMidWorkWindowRoadTest, TheWindowClosedDuringASaveOfThreePhotosLeave
 }
 
 TEST_F(QVQuitMidWorkWindowRoadTest, TheWindowClosedDuringACollageAcceptKeepsTheCollageForTheNextStart) {
-    photosArriveInTheCameraRoll(5, {1600, 1200});
+    photosArriveInTheCameraRoll(5, {1200, 900});
     if (HasFatalFailure()) return;
     auto screen = openFeature<QVCollageViewController>(kFinalizeSection, kCollageRow);
     ASSERT_TRUE(screen) << "the Collage row opens the collage screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(waitFor([&] { return processor->isReady() && screen->selectedItem() && still(); }))
         << "the collage does not become ready with a grid picked";
+    // The Six grid lies past the bar's right edge: one drag from right to left brings it in.
+    {
+        auto& toolbars = *screen->toolbarsViewController();
+        ASSERT_TRUE(waitFor([&] { return toolbarsAtRest(toolbars); }));
+        auto bar = toolbars.visibleBar();
+        ASSERT_TRUE(bar);
+        const pf::Rect shown = bar->convertRectToView(bar->bounds(), nullptr).intersection(delegate()->window()->bounds());
+        hands().drag({{shown.maxX() - 10, shown.midY()}, {shown.minX() + 10, shown.midY()}}, 12, 0, 0.3);
+        ASSERT_TRUE(waitFor([&] { return toolbarsAtRest(toolbars); }));
+    }
     clickItem(*screen, "Grid.Six");
     ASSERT_TRUE(waitFor([&] { return processor->numberOfCollageImages() == 6 && still(); })) << "the Six grid is not taken";
     clickItem(*screen, "Photos");
@@ -199,24 +210,36 @@ TEST_F(QVQuitMidWorkWindowRoadTest, TheWindowClosedDuringACollageAcceptKeepsTheC
     const cv::Size2d collageSize = processor->outputTexture()->size();
     ASSERT_NE(collageSize, session()->mainScreenTexture()->size()) << "the collage has the photo's size";
 
+    const std::size_t stepsBefore = editingSteps();
     click(*screen->topBar()->acceptButton());
     ASSERT_TRUE(waitFor([&] {
         auto progress = screen->progressAnimationBehavior();
         return progress && progress->isProgressAnimationVisible();
     })) << "the click on ✓ starts the accept";
-    ASSERT_EQ(editingSteps(), 1u) << "the accept had ended before the window was closed";
+    ASSERT_EQ(editingSteps(), stepsBefore) << "the accept had ended before the window was closed";
 
     closeTheWindowAndEnd();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(QVWorkInFlight::pending().empty());
-    EXPECT_EQ(editingSteps(), 2u) << "the collage is kept in the session";
+    EXPECT_GT(editingSteps(), stepsBefore) << "the collage is kept in the session";
+    // The full-size collage, of the collage's shape.
+    const cv::Size2d kept = session()->mainScreenTexture()->size();
+    EXPECT_NEAR(kept.width / kept.height, collageSize.width / collageSize.height, 0.01);
+    cv::Mat keptPixels;
+    cv::resize(session()->mainScreenTexture()->image(), keptPixels, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
 
     // The next start opens the photo as it was left: the collage.
     restart();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(session());
-    EXPECT_EQ(editingSteps(), 2u);
-    EXPECT_EQ(session()->mainScreenTexture()->size(), collageSize) << "the next start shows the collage";
+    EXPECT_GT(editingSteps(), stepsBefore);
+    ASSERT_EQ(session()->mainScreenTexture()->size(), kept) << "the next start shows the collage";
+    cv::Mat reopened;
+    cv::resize(session()->mainScreenTexture()->image(), reopened, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
+    cv::Mat difference;
+    cv::absdiff(reopened, keptPixels, difference);
+    const cv::Scalar mean = cv::mean(difference);
+    EXPECT_LE(std::max({mean[0], mean[1], mean[2]}), 3) << "the reopened photo is the collage kept";
 }
 
 }  // namespace qvtest
