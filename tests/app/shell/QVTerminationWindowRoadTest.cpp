@@ -175,7 +175,8 @@ TEST_F(QVTerminationWindowRoadTest, ASaveUnderWayWhenTheProgramIsAskedToEndReach
     // The first question of a first start (push notifications) is answered "Not now", once its
     // buttons show in the window.
     const Place notNow{116, 363};
-    auto isButton = [](const cv::Vec3b& c) { return c[2] > c[0] + 60 && c[2] > c[1] + 60; };
+    // The buttons are violet (blue well above red and green); pixels are blue, green, red.
+    auto isButton = [](const cv::Vec3b& c) { return c[0] > c[2] + 60 && c[0] > c[1] + 60; };
     ASSERT_TRUE(eventually([&] { return isButton(pixelAt(notNow.x, notNow.y)); })) << "no question shows";
     click(notNow.x, notNow.y);
     ASSERT_TRUE(eventually([&] { return !isButton(pixelAt(notNow.x, notNow.y)); })) << "the question stays";
@@ -190,7 +191,8 @@ TEST_F(QVTerminationWindowRoadTest, ASaveUnderWayWhenTheProgramIsAskedToEndReach
         const cv::Vec3b now = pixelAt(cameraRoll.x, cameraRoll.y);
         same = now == last ? same + 1 : 0;
         last = now;
-        return now != under && same >= 10;
+        // At rest: the strip has slid in and drawn its cells (a second without a change).
+        return now != under && same >= 50;
     })) << "the share screen does not show";
     const fs::path tmp = root / "tmp";
     fs::create_directories(tmp);
