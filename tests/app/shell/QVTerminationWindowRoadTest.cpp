@@ -97,6 +97,29 @@ protected:
         XDestroyImage(image);
         return cv::Vec3b(std::uint8_t(value & 0xff), std::uint8_t((value >> 8) & 0xff), std::uint8_t((value >> 16) & 0xff));
     }
+    // The whole window as the X server shows it now (its bytes, row after row).
+    std::vector<char> windowPixels() {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window_, &attributes)) return {};
+        XImage* image = XGetImage(display_, window_, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return {};
+        std::vector<char> bytes(image->data, image->data + std::size_t(image->bytes_per_line) * unsigned(image->height));
+        XDestroyImage(image);
+        return bytes;
+    }
+    // Whether the window has shown the same picture for a second: what slides or fades in has
+    // ended, and a screen takes clicks only then (views under an animation take none).
+    bool windowAtRest() {
+        std::vector<char> last;
+        int same = 0;
+        return eventually([&] {
+            std::vector<char> now = windowPixels();
+            same = !now.empty() && now == last ? same + 1 : 0;
+            last = std::move(now);
+            return same >= 50;
+        });
+    }
     void click(double x, double y) {
         int ox = 0, oy = 0;
         ::Window child = 0;
@@ -177,23 +200,19 @@ TEST_F(QVTerminationWindowRoadTest, ASaveUnderWayWhenTheProgramIsAskedToEndReach
     const Place notNow{116, 363};
     // The buttons are violet (blue well above red and green); pixels are blue, green, red.
     auto isButton = [](const cv::Vec3b& c) { return c[0] > c[2] + 60 && c[0] > c[1] + 60; };
-    ASSERT_TRUE(eventually([&] { return isButton(pixelAt(notNow.x, notNow.y)); })) << "no question shows";
+    ASSERT_TRUE(eventually([&] { return isButton(pixelAt(notNow.x, notNow.y)); })) << "no question shows: " << readFile(log);
+    ASSERT_TRUE(windowAtRest()) << "the question does not come to rest";
     click(notNow.x, notNow.y);
-    ASSERT_TRUE(eventually([&] { return !isButton(pixelAt(notNow.x, notNow.y)); })) << "the question stays";
+    ASSERT_TRUE(eventually([&] { return !isButton(pixelAt(notNow.x, notNow.y)); })) << "the question stays: " << readFile(log);
+    ASSERT_TRUE(windowAtRest()) << "the main screen does not come to rest";
 
     // The share button, then Camera roll once the share screen's strip shows it.
     const Place cameraRoll{39, 80};
     const cv::Vec3b under = pixelAt(cameraRoll.x, cameraRoll.y);
     click(242, 22);
-    cv::Vec3b last;
-    int same = 0;
-    ASSERT_TRUE(eventually([&] {
-        const cv::Vec3b now = pixelAt(cameraRoll.x, cameraRoll.y);
-        same = now == last ? same + 1 : 0;
-        last = now;
-        // At rest: the strip has slid in and drawn its cells (a second without a change).
-        return now != under && same >= 50;
-    })) << "the share screen does not show";
+    ASSERT_TRUE(eventually([&] { return pixelAt(cameraRoll.x, cameraRoll.y) != under; })) << "the share screen does not show";
+    // At rest: the strip has slid in and drawn its cells.
+    ASSERT_TRUE(windowAtRest()) << "the share screen does not come to rest";
     const fs::path tmp = root / "tmp";
     fs::create_directories(tmp);
     const int watch = ::inotify_init1(IN_NONBLOCK);
