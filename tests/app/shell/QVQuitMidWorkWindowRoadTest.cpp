@@ -158,7 +158,13 @@ TEST_F(QVQuitMidWorkWindowRoadTest, TheWindowClosedDuringASaveOfThreePhotosLeave
     closeTheWindowAndEnd();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(QVWorkInFlight::pending().empty());
-    EXPECT_EQ(filesIn(cameraRollFolder()).size(), before.size() + 3) << "the three photos are in the library";
+    const auto after = filesIn(cameraRollFolder());
+    EXPECT_EQ(after.size(), before.size() + 3) << "the three photos are in the library";
+    for (const auto& file : after) {
+        if (before.count(file)) continue;
+        const cv::Mat saved = cv::imread(file.string(), cv::IMREAD_COLOR);
+        EXPECT_EQ(saved.size(), cv::Size(4000, 3000)) << "the saved photo is whole: " << file;
+    }
     std::vector<std::string> leftovers;
     for (const auto& file : filesIn(pf::AppFolders::temporaryDirectory())) leftovers.push_back(file.filename().string());
     EXPECT_TRUE(leftovers.empty()) << "left in the temporary folder: " << ::testing::PrintToString(leftovers);
