@@ -77,7 +77,7 @@ std::optional<pf::Error> encodeAndWritePhoto(const std::shared_ptr<pf::Image>& i
     if (!compressor) return qv_errorWithCode(QVErrorCodeSavingFailed, "No encoder for the chosen export format");
     auto data = compressor->compressImage(image, metadata);
     if (!data) {
-        MVLogError("Failed compressing image: %s", data.error().debugDescription().c_str());
+        MVLogError("Failed compressing image: %s", qv_errorCauseDescription(data.error()).c_str());
         // Data that could not be encoded is written as nothing, which fails without an error of its own.
         return failed();
     }
