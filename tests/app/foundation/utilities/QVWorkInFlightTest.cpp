@@ -29,10 +29,12 @@ TEST(QVWorkInFlightTest, TheEndWaitsForTokensDroppedOnOtherThreads) {
         auto token = QVWorkInFlight::begin("saving photo " + std::to_string(k), 30);
         workers.emplace_back([token = std::move(token), &released, &go, &completions]() mutable {
             while (!go.load()) std::this_thread::yield();
-            // The completion goes to the main queue before the token goes, as a share's does.
+            // The completion goes to the main queue before the token goes, as a share's does;
+            // the work is counted done before its token goes too, so that the end, once it has
+            // returned, has seen it.
             pf::DispatchQueue::main()->async([&completions] { ++completions; });
-            token.reset();
             ++released;
+            token.reset();
         });
     }
     EXPECT_EQ(QVWorkInFlight::pending().size(), std::size_t(kWorkers));
