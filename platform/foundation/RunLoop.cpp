@@ -335,6 +335,11 @@ void RunLoop::stop() {
     if (wake) wake();
 }
 
+bool RunLoop::isStopRequested() const {
+    std::lock_guard lock(mutex_);
+    return stopRequested_;
+}
+
 std::optional<std::string> RunLoop::currentMode() const {
     std::lock_guard lock(mutex_);
     if (modes_.empty()) return std::nullopt;

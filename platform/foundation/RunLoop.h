@@ -70,6 +70,8 @@ public:
     void run(const std::string& mode = DefaultMode);
     // Ends the innermost run() of this loop.
     void stop();
+    // Whether stop() was called and no run() has returned for it yet.
+    bool isStopRequested() const;
 
     // Called on another thread: waits until a pass of the loop is waiting for work (in its own
     // wait or outside it), for at most `seconds` of real time; false when none was in time. Lets

@@ -268,6 +268,19 @@ void DesktopHands::keyUp(Key key) {
     sent(1);
 }
 
+void DesktopHands::closeWindow() {
+    if (!ready()) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x_->window;
+    e.xclient.message_type = XInternAtom(x_->display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(x_->display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_->display, x_->window, False, NoEventMask, &e);
+    XSync(x_->display, False);
+}
+
 cv::Mat DesktopHands::screenshot() const {
     if (!ready()) return {};
     // The application's frames reach the server over the GL driver's connection, which the

@@ -54,6 +54,10 @@ public:
     void wheel(pf::Point point, int notches);
     void keyDown(Key key);
     void keyUp(Key key);
+    // Closes the window as the desktop's window manager does when its close button is clicked:
+    // the window is sent the WM_DELETE_WINDOW message of its protocols. The application reads it
+    // on its main run loop, later; nothing here waits for that.
+    void closeWindow();
 
     // The window as the X server shows it now (RGBA, in pixels), and the pixels per point.
     cv::Mat screenshot() const;

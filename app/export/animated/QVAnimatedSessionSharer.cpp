@@ -234,6 +234,9 @@ void QVAnimatedSessionSharer::generateVideoFromProject(const std::shared_ptr<QVP
     videoPath_ = QVFilePath::filePathWithPrefixPathType(
         QVFilePath::Temporary, std::filesystem::path(numbered).replace_extension("mp4").string());
     plan_ = segmentPlanForProject(*project_);
+    // The render runs to its end (or its cancel) before the program ends: a few seconds a segment.
+    renderWork_ = QVWorkInFlight::begin("rendering an animated session",
+                                        kSecondsASegmentAtExit * double(std::max<std::size_t>(plan_.size(), 1)));
     generateVideoSegmentAtIndex(0);
 }
 
@@ -427,4 +430,5 @@ void QVAnimatedSessionSharer::finishGeneration(bool success, const std::optional
     auto completion = std::move(generationCompletion_);
     generationCompletion_ = nullptr;
     if (completion) completion(success, error);
+    renderWork_.reset();
 }

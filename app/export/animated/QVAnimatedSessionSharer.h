@@ -12,6 +12,7 @@
 #include "app/export/animated/QVAnimatedSessionPreviewViewController.h"
 #include "app/export/animated/QVAnimatedSessionVideoMerger.h"
 #include "app/export/sharers/QVSharer.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
 #include "platform/runtime/ClassDescription.h"
 
 class MVGPUQueue;
@@ -63,6 +64,8 @@ class QVAnimatedSessionSharer : public QVSharer,
 public:
     using QVSharer::QVSharer;
     using Completion = std::function<void(bool success, const std::optional<pf::Error>& error)>;
+    // How long the program's end waits for a render, a segment (a step's picture drawn and encoded).
+    static constexpr double kSecondsASegmentAtExit = 5;
     ~QVAnimatedSessionSharer() override;
 
     static std::string name() { return "Animate Session"; }
@@ -148,6 +151,8 @@ private:
     std::shared_ptr<QVAnimatedSessionVideoMerger> merger_;
     std::function<void(double)> progress_;
     Completion generationCompletion_;
+    // Held from the start of a render until it ends: the program's end waits for it.
+    std::shared_ptr<QVWorkInFlight::Token> renderWork_;
     bool cancelled_ = false;
     std::shared_ptr<QVPhotosFetchingAdapter> fetchingAdapter_;
     std::shared_ptr<pf::PhotoLibrary> photoLibrary_;

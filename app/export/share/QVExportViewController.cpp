@@ -227,7 +227,7 @@ void QVExportViewController::logWithSuccess(bool success, const std::optional<pf
     } else if (error && error->code() == 0) {
         MVLogWarning("Cancelled sharing");
     } else if (error) {
-        MVLogError("Error while sharing: %s", error->debugDescription().c_str());
+        MVLogError("Error while sharing: %s", qv_errorCauseDescription(*error).c_str());
     } else {
         MVLogError("Did not share");
     }

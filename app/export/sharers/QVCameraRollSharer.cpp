@@ -77,13 +77,21 @@ std::optional<pf::Error> encodeAndWritePhoto(const std::shared_ptr<pf::Image>& i
     if (!compressor) return qv_errorWithCode(QVErrorCodeSavingFailed, "No encoder for the chosen export format");
     auto data = compressor->compressImage(image, metadata);
     if (!data) {
-        MVLogError("Failed compressing image: %s", data.error().debugDescription().c_str());
+        MVLogError("Failed compressing image: %s", qv_errorCauseDescription(data.error()).c_str());
         // Data that could not be encoded is written as nothing, which fails without an error of its own.
         return failed();
     }
     // The file lives only until the library has copied it, which writes its own copy durably: a
     // plain write, without flushing it to the disk.
-    if (auto written = mv_writeData(fileManager, *data, *path, 0); !written) return written.error();
+    // The folder of the copies may be on a disk that takes no writes (read-only, full): the user
+    // is told that the photo cannot be saved and why.
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), folderError);
+    if (auto written = mv_writeData(fileManager, *data, *path, 0); !written) {
+        const std::string cause = folderError ? folderError.message() : qv_errorCauseDescription(written.error());
+        return qv_errorWithCode(QVErrorCodeSavingFailed,
+                                "The photo cannot be saved: its copy for the library cannot be written (" + cause + ")");
+    }
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "platform/runtime/Injector.h"
+#include "app/foundation/localization/QVError.h"
 
 void QVProjectSharer::describe(pf::ClassDescription<QVProjectSharer>& d) {
     d.inject("savedProjects", &QVProjectSharer::savedProjects_);
@@ -44,14 +45,14 @@ void QVProjectSharer::shareWithCompletion(QVSharerCompletion completion,
         if (auto added = savedProjects_->addProject(project); !added) {
             // Still among the unsaved projects: nothing is lost.
             MVLogError("Could not save the project %s: %s", project->description().c_str(),
-                       added.error().debugDescription().c_str());
+                       qv_errorCauseDescription(added.error()).c_str());
             if (!error_) error_ = added.error();
             continue;
         }
         if (unsavedProjects_) {
             if (auto removed = unsavedProjects_->removeProject(project); !removed)
                 MVLogError("Could not remove the saved project from the unsaved ones: %s",
-                           removed.error().debugDescription().c_str());
+                           qv_errorCauseDescription(removed.error()).c_str());
         }
         if (auto d = this->delegate(); d && d->respondsToAssetProcessed()) d->assetProcessed(i);
     }

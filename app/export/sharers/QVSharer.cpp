@@ -132,7 +132,7 @@ void QVSharer::shareWithCompletion(QVSharerCompletion completion, const std::sha
                 MVLogError("Error while sharing assets. Object deallocated.");
             return;
         }
-        MVLogError("Error while sharing assets: %s", error ? error->debugDescription().c_str() : "(null)");
+        MVLogError("Error while sharing assets: %s", error ? qv_errorCauseDescription(*error).c_str() : "no cause was given");
         // Whoever waits for the share learns that it failed, and why, rather than waiting on.
         if (self) self->callCompletion(false, error);
     });
@@ -259,11 +259,11 @@ pf::Result<pf::Data> QVSharer::encodedDataFromImage(const std::shared_ptr<pf::Im
     auto compressor = imageCompressorFactory_ ? imageCompressorFactory_->imageCompressor() : nullptr;
     if (!compressor) {
         pf::Error error = qv_errorWithCode(QVErrorCodeSavingFailed, "No encoder for the chosen export format");
-        MVLogError("Failed compressing image: %s", error.debugDescription().c_str());
+        MVLogError("Failed compressing image: %s", qv_errorCauseDescription(error).c_str());
         return error;
     }
     auto data = compressor->compressImage(image, metadata);
-    if (!data) MVLogError("Failed compressing image: %s", data.error().debugDescription().c_str());
+    if (!data) MVLogError("Failed compressing image: %s", qv_errorCauseDescription(data.error()).c_str());
     return data;
 }
 

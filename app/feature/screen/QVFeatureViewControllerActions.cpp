@@ -26,6 +26,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Application.h"
+#include "app/foundation/localization/QVError.h"
 
 namespace {
 // The mask behaviour's state when the screen has one; a screen without one is never simple.
@@ -289,7 +290,7 @@ bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
             screen->endAcceptInBackground();
             if (screen->mvView_) screen->mvView_->setNeedsDisplay();
             if (!rendered) {
-                MVLogError("Rendering the accepted result failed: %s", rendered.error().debugDescription().c_str());
+                MVLogError("Rendering the accepted result failed: %s", qv_errorCauseDescription(rendered.error()).c_str());
                 screen->endAcceptProgress();
                 if (screen->presetBehavior_) screen->presetBehavior_->setIgnoreThumbnailsTextureChanges(false);
                 screen->featureTextureBehindScreen_ = true;

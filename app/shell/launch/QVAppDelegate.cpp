@@ -12,6 +12,7 @@
 #include "app/analytics/QVMemoryLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/utilities/QVWorkInFlight.h"
+#include "platform/foundation/RunLoop.h"
 #include "app/foundation/utilities/QVWriteFailureLog.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/deeplinks/QVDeepLinkEntry.h"
@@ -254,6 +255,11 @@ void QVAppDelegate::applicationDidBecomeActive() {
 
 void QVAppDelegate::applicationDidReceiveMemoryWarning() {
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidReceiveMemoryWarning));
+}
+
+void QVAppDelegate::runUntilQuit() {
+    pf::RunLoop::main()->run();
+    applicationWillTerminate();
 }
 
 void QVAppDelegate::applicationWillTerminate() {

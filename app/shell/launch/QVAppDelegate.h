@@ -59,6 +59,10 @@ public:
     void applicationDidBecomeActive();
     void applicationDidReceiveMemoryWarning();
     void applicationWillTerminate();
+    // The run in a window: the main run loop runs until the user quits (closes the window, or a
+    // termination signal stops the loop), then the application ends (applicationWillTerminate,
+    // which waits for the work under way).
+    void runUntilQuit();
 
     // The root controller's context; a root of another class is an internal inconsistency.
     std::shared_ptr<QVApplicationContext> applicationContext() const;

@@ -259,8 +259,7 @@ int run(int argc, char** argv) {
     for (const auto& link : links)
         if (!pf::NotificationEntryPoint::shared().openUrl(link))
             std::fprintf(stderr, "quarvel: %s is not opened\n", QVDeepLinkHandlerRouter::shownLink(link).c_str());
-    pf::RunLoop::main()->run();
-    delegate->applicationWillTerminate();
+    delegate->runUntilQuit();
     return 0;
 }
 

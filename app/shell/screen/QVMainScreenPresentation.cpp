@@ -6,6 +6,9 @@
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVInMemoryPhotoAsset.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVSessionMemorySteps.h"
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/top/QVMenuTopViewController.h"
 #include "app/shell/pane/QVMainMenuView.h"
@@ -55,7 +58,12 @@ void QVMainScreenPresentation::toggleQuarvelExport() {
 void QVMainScreenPresentation::buildExportViewController() {
     exportViewController_ = QVExportViewController::initWithTopBarView(host_.presentationTopBar());
     exportViewController_->setDelegate(host_.presentationShareDelegate());
-    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(host_.presentationAssetToShare()));
+    // Edits kept only in memory (a disk that takes none) are shared as the photo on screen.
+    std::shared_ptr<pf::Object> shown = host_.presentationAssetToShare();
+    if (auto session = host_.presentationSession())
+        if (auto steps = session->memorySteps())
+            if (auto inMemory = QVInMemoryPhotoAsset::assetWithTexture(*steps->current(), shown)) shown = inMemory;
+    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(shown));
     const auto& shareView = exportViewController_->view();
     mainScreenPresentationLayout(*shareView);
     host_.presentationAddShareScreen(exportViewController_);

@@ -13,6 +13,7 @@ class QVMainScreenAlerts;
 class QVMainTopBarView;
 class QVMenuTopViewController;
 class QVMenuTopViewControllerDelegate;
+class QVSession;
 
 // The screens the main screen presents over itself besides the feature screens: the share screen
 // in the top bar's container and the settings menu over everything, each with the features pane
@@ -40,6 +41,8 @@ public:
         virtual std::shared_ptr<QVMainTopBarView> presentationTopBar() const = 0;
         virtual std::shared_ptr<QVMainMenuView> presentationPane() const = 0;
         virtual std::shared_ptr<pf::Object> presentationAssetToShare() const = 0;
+        // The session open now, if any (its steps may be kept only in memory).
+        virtual std::shared_ptr<QVSession> presentationSession() const = 0;
         virtual void presentationAddShareScreen(const std::shared_ptr<QVExportViewController>& share) = 0;
     };
 

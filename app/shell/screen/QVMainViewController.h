@@ -316,6 +316,7 @@ private:
     std::shared_ptr<QVMainTopBarView> presentationTopBar() const override { return topBarView_; }
     std::shared_ptr<QVMainMenuView> presentationPane() const override { return mainMenu_; }
     std::shared_ptr<pf::Object> presentationAssetToShare() const override;
+    std::shared_ptr<QVSession> presentationSession() const override { return session(); }
     void presentationAddShareScreen(const std::shared_ptr<QVExportViewController>& share) override;
 
     // QVMainScreenPhotoOpening::Host.

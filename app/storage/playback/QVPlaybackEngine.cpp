@@ -193,7 +193,7 @@ pf::Status QVPlaybackEngine::pushStep(const std::shared_ptr<QVPlaybackStep>& ste
         takeSnapshotIfNecessary();
         return {};
     }
-    MVLogError("Could not save step: %s", stored.error().debugDescription().c_str());
+    MVLogError("Could not save step: %s", qv_errorCauseDescription(stored.error()).c_str());
     informInconsistentState();
     return stored;
 }

@@ -178,7 +178,7 @@ void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::sha
             if (write->state != Write::State::Reading) {
                 shared->keep(std::move(pixels));
             } else if (!result) {
-                MVLogError("Could not write snapshot file: %s", result.error().debugDescription().c_str());
+                MVLogError("Could not write snapshot file: %s", qv_errorCauseDescription(result.error()).c_str());
                 shared->keep(std::move(pixels));
                 write->result = std::move(result);
                 write->state = Write::State::Written;
@@ -240,7 +240,7 @@ void QVPlaybackSnapshotWriter::writeFile(const std::shared_ptr<Shared>& shared, 
     {
         pf::Status result = QVPlaybackSnapshotFile::writeToPath(write->filePath, pixels.pixels, write->pixelFormat,
                                                                 write->usingAlphaChannel, &pixels);
-        if (!result) MVLogError("Could not write snapshot file: %s", result.error().debugDescription().c_str());
+        if (!result) MVLogError("Could not write snapshot file: %s", qv_errorCauseDescription(result.error()).c_str());
         {
             std::lock_guard guard(shared->lock);
             write->result = std::move(result);

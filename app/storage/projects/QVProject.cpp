@@ -136,7 +136,7 @@ pf::Result<QVProject::OpeningImages> QVProject::readOpeningImages() {
         if (recordWriter_)
             if (auto stored = recordWriter_(std::static_pointer_cast<QVProject>(shared_from_this())); !stored)
                 MVLogError("Project %s goes on without its unreadable steps, but its record could not be stored: %s",
-                           identifier().c_str(), stored.error().debugDescription().c_str());
+                           identifier().c_str(), qv_errorCauseDescription(stored.error()).c_str());
     }
     if (!images.edited) return qv_errorWithCode(QVErrorCodeNotFound, "No step of the project's history can be read");
     return images;

@@ -33,7 +33,7 @@ std::shared_ptr<QVProject> QVProjectsManager::readProject(const std::string& ide
     auto stored = storageManager_->objectForKeyWithError(key);
     if (!stored) {
         MVLogError("Skipping the unreadable project %s: %s", identifier.c_str(),
-                   stored.error().debugDescription().c_str());
+                   qv_errorCauseDescription(stored.error()).c_str());
         return nullptr;
     }
     if (stored->isNil()) return nullptr;
@@ -182,7 +182,7 @@ pf::Status QVProjectsManager::setProjects(const std::optional<std::vector<std::s
         // Projects first stored by the failed change are not stored: forget them again.
         for (const auto& identifier : additions) removeProjectFromCache(identifier);
         if (!failure) failure = qv_errorWithCode(QVErrorCodeSavingFailed, "The collection was not stored");
-        MVLogError("Failed setting projects in storage: %s", failure->debugDescription().c_str());
+        MVLogError("Failed setting projects in storage: %s", qv_errorCauseDescription(*failure).c_str());
         return *failure;
     }
     for (const auto& project : removals) {
@@ -222,7 +222,7 @@ QVProjectsManager::SweepSummary QVProjectsManager::sweepSessionFolders() {
         auto stored = storageManager_->objectForKeyWithError(qv_keyForProjectWithIdentifier(identifier));
         if (!stored) {
             MVLogError("Leaving the folder of project %s alone: its record cannot be read: %s", identifier.c_str(),
-                       stored.error().debugDescription().c_str());
+                       qv_errorCauseDescription(stored.error()).c_str());
             continue;
         }
         if (stored->isNil()) {
@@ -250,7 +250,7 @@ QVProjectsManager::SweepSummary QVProjectsManager::sweepSessionFolders() {
                 !written) {
                 // Nothing is deleted on the strength of a record that was not stored.
                 MVLogError("Could not store project %s without its lost steps: %s", identifier.c_str(),
-                           written.error().debugDescription().c_str());
+                           qv_errorCauseDescription(written.error()).c_str());
                 continue;
             }
             ++summary.projectsRepaired;
@@ -305,6 +305,6 @@ pf::Status QVProjectsManager::updateProject(const std::shared_ptr<QVProject>& pr
     auto stored = storageManager_->setObject(pf::Value(project), qv_keyForProjectWithIdentifier(project->identifier()));
     if (!stored)
         MVLogError("Failed storing project %s: %s", project->identifier().c_str(),
-                   stored.error().debugDescription().c_str());
+                   qv_errorCauseDescription(stored.error()).c_str());
     return stored;
 }

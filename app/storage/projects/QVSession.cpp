@@ -292,7 +292,7 @@ pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
     }
     // The edit is stored: a list that keeps its old order is no loss.
     if (pf::Status filed = file(); !filed)
-        MVLogError("Failed filing the project: %s", filed.error().debugDescription().c_str());
+        MVLogError("Failed filing the project: %s", qv_errorCauseDescription(filed.error()).c_str());
     canRestoreEditedImage_ = true;
     return {};
 }

@@ -6,6 +6,7 @@
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/playback/QVProcessorInputModelPlaybackStep.h"
 #include "app/storage/playback/QVProcessorPlaybackSnapshot.h"
+#include "app/foundation/localization/QVError.h"
 
 void QVProcessorUndoBehaviorDelegate::playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
     MVAssert(false, "Delegate does not implement method to handle custom step: %s",
@@ -57,7 +58,7 @@ void QVProcessorUndoBehavior::endTransactionWithRedoDescription(const std::optio
     if (auto engine = playbackEngine_.lock())
         if (auto pushed = engine->pushStep(step, *this); !pushed)
             MVLogError("Could not push processor input model playback step: %s",
-                       pushed.error().debugDescription().c_str());
+                       qv_errorCauseDescription(pushed.error()).c_str());
     performPostTransactionOperation();
 }
 
@@ -96,7 +97,7 @@ void QVProcessorUndoBehavior::pushCustomStep(const std::shared_ptr<QVPlaybackSte
     MVAssert(transactionProcessorStateStack_.empty(), "Cannot push custom step while in transaction");
     if (auto engine = playbackEngine_.lock())
         if (auto pushed = engine->pushStep(step, *this); !pushed)
-            MVLogError("Could not push custom processor playback step: %s", pushed.error().debugDescription().c_str());
+            MVLogError("Could not push custom processor playback step: %s", qv_errorCauseDescription(pushed.error()).c_str());
 }
 
 void QVProcessorUndoBehavior::restoreProcessorState(const QVProcessorUndoBehaviorProcessorState& state) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fstream>
+#include <regex>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -411,6 +412,12 @@ TEST_F(QVCameraRollSharerTest, AFailedWriteIsReportedAtTheEndAndTheOthersAreSave
         EXPECT_EQ(libraryFiles().size(), before + 2);
         EXPECT_EQ(temporaryFileNames(), (std::vector<std::string>{blocked}));
         EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
+        // What the share screen's error line and alert say: the cause in words, with no error
+        // domain and number and no name from the code.
+        const std::string said = qv_errorCauseDescription(*outcomes.calls[0].second);
+        EXPECT_NE(said.find("The photo cannot be saved: its copy for the library cannot be written"), std::string::npos)
+            << said;
+        EXPECT_FALSE(std::regex_search(said, std::regex(R"(\(-?[0-9]+\)|com\.quarvel|pf\.|MVError|QVError)"))) << said;
         fs::remove_all(blocker);
     }
 }

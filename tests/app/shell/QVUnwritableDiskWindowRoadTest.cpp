@@ -18,6 +18,13 @@
 
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/share/QVExportViewController.h"
+#include "app/export/sharers/QVSharerViewModel.h"
+#include "app/export/sharers/QVSharerViewModels.h"
+#include "app/export/sharers/QVSharersDataSource.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
+#include "platform/photos/PhotoLibrary.h"
+#include <opencv2/imgcodecs.hpp>
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/features/tone/QVAnalogViewController.h"
 #include "app/features/tone/QVBWViewController.h"
@@ -184,6 +191,43 @@ protected:
         EXPECT_FALSE(session()->canRedo());
         EXPECT_EQ(session()->project()->editingSteps(), 0u) << "nothing reached the disk";
     }
+    // One edit that the canvas shows as black and white, accepted with ✓.
+    void blackAndWhiteEdit() {
+        auto bw = openFeature<QVBWViewController>(kFiltersSection, 0);
+        ASSERT_TRUE(bw);
+        clickItem(*bw, "Tone");
+        clickItem(*bw, "Tone.Contrast");
+        dragAcross(*bw);
+        ASSERT_TRUE(acceptScreen(*bw)) << "the accepted screen does not go; on top: " << onTop();
+        ASSERT_TRUE(session()->keepsEditsInMemory()) << "the edit is kept in memory";
+        ASSERT_LE(largestChannelSpread(canvasShown()), 6) << "the canvas shows the black-and-white edit";
+    }
+    static std::filesystem::path cameraRollFolder() {
+        return pf::PhotoLibrary::sharedPhotoLibrary()->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+    }
+    static std::vector<std::filesystem::path> cameraRoll() {
+        std::vector<std::filesystem::path> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(cameraRollFolder(), ec)) files.push_back(entry.path());
+        return files;
+    }
+    // Opens the share screen with the top bar's button and clicks Camera roll.
+    void saveToTheCameraRoll() {
+        pf::PhotoLibrary::sharedPhotoLibrary()->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
+        click(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        std::shared_ptr<QVExportViewController> screen;
+        ASSERT_TRUE(waitFor([&] {
+            screen = main()->exportViewController();
+            return screen && screen->sharingVisible() && still();
+        })) << "the share button opens the share screen";
+        std::shared_ptr<pf::View> cell;
+        for (const auto& model : screen->sharerViewModels()->models())
+            if (model->sharerClass() && model->sharerClass()->name() == "Camera roll")
+                if (auto path = screen->dataSource()->indexPathForSharerClass(model->sharerClass()))
+                    cell = screen->sharersSelectorView()->cellForItemAtIndexPath(*path);
+        ASSERT_TRUE(cell) << "the share screen shows Camera roll";
+        click(*cell);
+    }
     void expectOneAlertWithoutRetry() {
         ASSERT_EQ(messages_.size(), 1u) << "alerts: " << ::testing::PrintToString(messages_);
         EXPECT_NE(messages_[0].find("will not be kept"), std::string::npos) << messages_[0];
@@ -230,6 +274,69 @@ TEST_F(QVUnwritableDiskWindowRoadTest, AReadOnlyDiskKeepsTwoEditsInMemoryWithOne
     ASSERT_FALSE(HasFatalFailure());
     editUndoAndRedo();
     expectOneAlertWithoutRetry();
+    EXPECT_TRUE(std::filesystem::is_empty(root)) << "nothing was written";
+}
+
+// The edit on screen is what a save writes, though the disk has only the photo as it was: a full
+// disk whose space comes back (the user deleted a file) takes the save of the black-and-white
+// edit kept in memory.
+TEST_F(QVUnwritableDiskWindowRoadTest, ASaveOnceSpaceComesBackWritesTheEditOnScreen) {
+    newLaunch();
+    const auto root = mountTmpfs("size=1m");
+    ASSERT_FALSE(root.empty());
+    {
+        std::ofstream filler(root / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    startOn(root);
+    ASSERT_FALSE(HasFatalFailure());
+    dismissNotice();
+    ASSERT_FALSE(HasFatalFailure());
+    blackAndWhiteEdit();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(session()->project()->editingSteps(), 0u) << "the disk has only the photo as it was";
+    std::filesystem::remove(root / "filler");
+    ASSERT_TRUE(cameraRoll().empty());
+    saveToTheCameraRoll();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([] { return cameraRoll().size() == 1 && !main()->exportViewController() && still(); }))
+        << "the photo is not saved; on top: " << onTop();
+    const cv::Mat saved = cv::imread(cameraRoll().front().string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(saved.empty());
+    const cv::Mat photo = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR);
+    EXPECT_EQ(saved.size(), photo.size()) << "the photo is saved at its full size";
+    cv::Mat savedRGBA;
+    cv::cvtColor(saved, savedRGBA, cv::COLOR_BGR2RGBA);
+    EXPECT_LE(largestChannelSpread(savedRGBA), 8) << "the saved photo is the black-and-white edit on screen";
+    EXPECT_EQ(messages_.size(), 1u) << "alerts: " << ::testing::PrintToString(messages_);
+}
+
+// Where the library is on the disk that takes no writes, a save of the edit is refused in words:
+// the user learns that the photo cannot be saved and why.
+TEST_F(QVUnwritableDiskWindowRoadTest, ASaveOnAReadOnlyDiskSaysWhyItFails) {
+    newLaunch();
+    const auto root = mountTmpfs("ro,size=1m");
+    ASSERT_FALSE(root.empty());
+    startOn(root);
+    ASSERT_FALSE(HasFatalFailure());
+    dismissNotice();
+    ASSERT_FALSE(HasFatalFailure());
+    blackAndWhiteEdit();
+    ASSERT_FALSE(HasFatalFailure());
+    saveToTheCameraRoll();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([] { return shownAlert() && shownAlert()->model()->key() == "share failed" && still(); }))
+        << "the failed save says nothing; on top: " << onTop();
+    const std::string message = shownAlert()->model()->message();
+    std::printf("the save's alert said: %s\n", message.c_str());
+    EXPECT_NE(message.find("saved"), std::string::npos) << message;
+    EXPECT_NE(message.find("ead-only"), std::string::npos) << "the cause is said: " << message;
+    EXPECT_EQ(message.find(root.string()), std::string::npos) << "no folder of the application: " << message;
+    for (const char* code : {"(30)", "(9)", "(5)", "(3)", "com.quarvel", "pf."})
+        EXPECT_EQ(message.find(code), std::string::npos) << "no domain or number: " << message;
+    EXPECT_TRUE(cameraRoll().empty());
     EXPECT_TRUE(std::filesystem::is_empty(root)) << "nothing was written";
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include "platform/media/VideoFileReader.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/settings/QVAnimatedSessionSettings.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -159,6 +160,44 @@ TEST_F(QVAnimatedSessionSharerTest, MakesTheVideoOfAProjectWithGrowingProgressAn
     EXPECT_EQ(probed->height, 640);
     EXPECT_EQ(probed->frameRate, "30/1");
     EXPECT_NEAR(probed->duration, 1.18 + 1.36 * 3 + 0.36 - 4 * 5.0 / 30.0, 2e-3);
+}
+
+// The program ends (its window closed) while a render runs: its end waits for the render, whose
+// video is then whole, and no segment stays behind.
+TEST_F(QVAnimatedSessionSharerTest, TheProgramsEndWaitsForARenderAndItsVideoIsWhole) {
+    auto project = projectWithEdits({std::string("Adjust"), std::string("Clarity")});
+    auto sharer = sharerWith(1.0, true);
+    int calls = 0;
+    bool success = false;
+    sharer->generateVideoFromProject(project, nullptr, [&](bool ok, const std::optional<pf::Error>&) {
+        ++calls;
+        success = ok;
+    });
+    EXPECT_EQ(QVWorkInFlight::pending(), std::vector<std::string>{"rendering an animated session"});
+    ASSERT_TRUE(QVWorkInFlight::finishBeforeExit());
+    EXPECT_EQ(calls, 1) << "the render ended within the program's end";
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(QVWorkInFlight::pending().empty());
+    EXPECT_EQ(temporaryMovies(), std::vector<std::string>{"Quarvel1.mp4"});
+    if (!qvtest::ffmpegToolsAvailable()) {
+        QV_SKIP_WITHOUT_REFERENCE_TOOL("ffprobe is not installed");
+        return;
+    }
+    const auto probed = qvtest::probeVideo(*sharer->videoPath()->path());
+    ASSERT_TRUE(probed) << "the video is whole";
+    EXPECT_NEAR(probed->duration, 1.18 + 1.36 * 3 + 0.36 - 4 * 5.0 / 30.0, 2e-3);
+}
+
+// A cancelled render gives its token back as it ends.
+TEST_F(QVAnimatedSessionSharerTest, ACancelledRenderIsNoWorkUnderWay) {
+    auto project = projectWithEdits({std::string("Adjust")});
+    auto sharer = sharerWith(1.0, true);
+    int calls = 0;
+    sharer->generateVideoFromProject(project, nullptr, [&](bool, const std::optional<pf::Error>&) { ++calls; });
+    ASSERT_FALSE(QVWorkInFlight::pending().empty());
+    sharer->cancelGeneration();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return calls > 0; }, 120));
+    EXPECT_TRUE(QVWorkInFlight::pending().empty());
 }
 
 // The segments are made on the GPU queue: while it is held back the main thread goes on and
