@@ -55,11 +55,13 @@ void QVCameraAuxiliaryView::createFlipButton() {
         [this, button](QVConstraintMaker& make) {
             make.add(button->leftAnchor().constraintEqualTo(leftAnchor()));
             make.add(button->heightAnchor().constraintEqualTo(heightAnchor()));
+            make.add(button->widthAnchor().constraintEqualToConstant(ButtonSide));
             make.add(button->centerYAnchor().constraintEqualTo(centerYAnchor()));
         },
         [this, button](QVConstraintMaker& make) {
             make.add(button->bottomAnchor().constraintEqualTo(bottomAnchor()));
             make.add(button->widthAnchor().constraintEqualTo(widthAnchor()));
+            make.add(button->heightAnchor().constraintEqualToConstant(ButtonSide));
             make.add(button->centerXAnchor().constraintEqualTo(centerXAnchor()));
         }));
     std::weak_ptr<QVCameraAuxiliaryView> weakSelf = std::static_pointer_cast<QVCameraAuxiliaryView>(shared_from_this());
@@ -80,11 +82,13 @@ void QVCameraAuxiliaryView::createFlashButton() {
         [this, button](QVConstraintMaker& make) {
             make.add(button->rightAnchor().constraintEqualTo(rightAnchor()));
             make.add(button->heightAnchor().constraintEqualTo(heightAnchor()));
+            make.add(button->widthAnchor().constraintEqualToConstant(ButtonSide));
             make.add(button->centerYAnchor().constraintEqualTo(centerYAnchor()));
         },
         [this, button](QVConstraintMaker& make) {
             make.add(button->topAnchor().constraintEqualTo(topAnchor()));
             make.add(button->widthAnchor().constraintEqualTo(widthAnchor()));
+            make.add(button->heightAnchor().constraintEqualToConstant(ButtonSide));
             make.add(button->centerXAnchor().constraintEqualTo(centerXAnchor()));
         }));
     std::weak_ptr<QVCameraAuxiliaryView> weakSelf = std::static_pointer_cast<QVCameraAuxiliaryView>(shared_from_this());

@@ -31,7 +31,8 @@ public:
     static constexpr std::int64_t FlashModeOff = 0;
     static constexpr std::int64_t FlashModeOn = 1;
     static constexpr std::int64_t FlashModeAuto = 2;
-    // The side of one button along and across the group, in points.
+    // The side of one button along and across the group, in points: each button keeps it without
+    // its icon (one that could not be read), so that it still takes a finger.
     static constexpr double ButtonSide = 30;
 
     QVCameraAuxiliaryView(const pf::Rect& frame, QVCategory category) : QVView(frame), category_(category) {}

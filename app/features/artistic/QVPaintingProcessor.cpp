@@ -69,7 +69,8 @@ pf::Status paintingCheckImageName(const std::string& name, const char* role) {
                            ? bundle.pathForResource(name).has_value()
                            : (bundle.pathForResource(name, "png") || bundle.pathForResource(name, "jpg"));
     if (!found)
-        return paintingModelError(MVStringWithFormat("The bundle has no %s image named \"%s\"", role, name.c_str()));
+        return paintingModelError(
+            MVStringWithFormat("The %s picture \u201c%s\u201d is missing from the application's files", role, name.c_str()));
     return {};
 }
 
