@@ -16,6 +16,7 @@
 #include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/behaviors/QVSliderIndicatorBehavior.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
+#include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
@@ -295,7 +296,7 @@ void QVFeatureViewController::createDrawerMutexBehavior() {
     std::vector<std::shared_ptr<QVDrawerBehavior>> drawers;
     if (helpDrawerBehavior_) drawers.push_back(helpDrawerBehavior_);
     if (photoDrawerBehavior_) drawers.push_back(photoDrawerBehavior_);
-    if (colorPicker_) drawers.push_back(colorPicker_);
+    if (colorPicker()) drawers.push_back(colorPicker());
     for (auto& drawer : mutuallyExclusiveDrawerBehaviors()) drawers.push_back(std::move(drawer));
     drawerMutexBehavior_ = QVDrawerMutexBehavior::make(std::move(drawers));
 }
@@ -306,6 +307,19 @@ void QVFeatureViewController::createAvailabilityBehavior() {
 }
 
 // --- State.
+
+std::shared_ptr<QVFeatureColorItem> QVFeatureViewController::selectedColorItem() const {
+    return std::dynamic_pointer_cast<QVFeatureColorItem>(selectedItem_);
+}
+
+// The undo step of one colour change: the processor undo behaviour's transaction while there is one.
+void QVFeatureViewController::beginColorChangeTransaction(const std::optional<std::string>& undoDescription) {
+    if (processorUndoBehavior_) processorUndoBehavior_->beginTransactionWithUndoDescription(undoDescription);
+}
+
+void QVFeatureViewController::endColorChangeTransaction(const std::optional<std::string>& redoDescription) {
+    if (processorUndoBehavior_) processorUndoBehavior_->endTransactionWithRedoDescription(redoDescription);
+}
 
 void QVFeatureViewController::viewWillAppear(bool animated) {
     QVViewController::viewWillAppear(animated);

@@ -19,6 +19,7 @@
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/screen/QVFeatureViewControllerDelegate.h"
 #include "app/feature/screen/QVFeatureBrushControls.h"
+#include "app/feature/screen/QVFeatureColorPicking.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
@@ -462,10 +463,10 @@ public:
     // mask's first preview brush was. A screen without a mask fails an assertion.
     void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider);
     const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
-    const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicker_; }
-    // Puts the picker in the drawers' container with the screen as its delegate (replacing the
-    // previous one).
-    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker);
+    // The colour items and the picker (QVFeatureColorPicking).
+    QVFeatureColorPicking& colorPicking() const { return *colorPicking_; }
+    const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicking_->picker(); }
+    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker) { colorPicking_->setPicker(std::move(picker)); }
     // The photo drawer's state for the next screen; empty without a photo drawer.
     std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const;
     // The mask takes strokes only while the feature shows an effect: observable as
@@ -496,26 +497,32 @@ public:
     // The selected item when it is a colour item.
     std::shared_ptr<QVFeatureColorItem> selectedColorItem() const;
     // The colour item the picker shows; empty while the picker is hidden.
-    const std::shared_ptr<QVFeatureColorItem>& activeColorItem() const { return activeColorItem_; }
+    const std::shared_ptr<QVFeatureColorItem>& activeColorItem() const { return colorPicking_->activeItem(); }
     // The colour item the running colour change belongs to; empty outside a change.
-    const std::shared_ptr<QVFeatureColorItem>& colorItemForCurrentChange() const { return colorItemForCurrentChange_; }
+    const std::shared_ptr<QVFeatureColorItem>& colorItemForCurrentChange() const {
+        return colorPicking_->itemForCurrentChange();
+    }
 
     // While the picker shows a colour item the state bar is hidden; hiding the picker brings it
     // back. Without a picker only the state bar and activeColorItem change.
-    void showColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
-    void hideColorPicker();
-    void toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
+    void showColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item) { colorPicking_->show(item); }
+    void hideColorPicker() { colorPicking_->hide(); }
+    void toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item) { colorPicking_->toggle(item); }
     // Puts the item's colour in the picker and makes it the active item (also when empty).
-    void updateColorPickerWithItem(const std::shared_ptr<QVFeatureColorItem>& item, bool animated);
+    void updateColorPickerWithItem(const std::shared_ptr<QVFeatureColorItem>& item, bool animated) {
+        colorPicking_->update(item, animated);
+    }
     // Nil for no title, else the localized change description with the title.
     static std::optional<std::string> playbackDescriptionForColorChangeOfItemWithTitle(
-        const std::optional<std::string>& title);
+        const std::optional<std::string>& title) {
+        return QVFeatureColorPicking::playbackDescriptionForColorChangeOfItemWithTitle(title);
+    }
 
     // QVColorPickerViewControllerDelegate: one colour change is one undoable step, described
     // with the title of the item it began on. Feature screens apply the colours themselves in
     // colorPickerColorChanged.
-    void colorPickerColorChangeBegan(QVColorPickerViewController& picker) override;
-    void colorPickerColorChangeEnded(QVColorPickerViewController& picker) override;
+    void colorPickerColorChangeBegan(QVColorPickerViewController&) override { colorPicking_->changeBegan(); }
+    void colorPickerColorChangeEnded(QVColorPickerViewController&) override { colorPicking_->changeEnded(); }
 
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
@@ -579,6 +586,7 @@ public:
 
 protected:
     friend class QVFeatureBrushControls;
+    friend class QVFeatureColorPicking;
     // The brushes subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
     // Tints the mask's preview brush in the feature category's colour.
@@ -640,7 +648,7 @@ protected:
     virtual void createTargetObjectsObservations();
     virtual void createStateBarListeners();
     void createStateBarHidingBehavior();
-    virtual void createColorPickerIfNeeded();
+    virtual void createColorPickerIfNeeded() { colorPicking_->createIfNeeded(); }
     virtual void addObjectInteractionCapabilitiesIfNeeded();
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
@@ -679,10 +687,10 @@ protected:
     virtual void updateFeatureInteractionForSelectedItem();
     virtual void showPhotoDrawer();
     virtual void hidePhotoDrawer();
-    virtual void colorItemSelected(const QVFeatureItemPtr& item);
-    virtual void colorItemDeselected(const QVFeatureItemPtr& item);
+    virtual void colorItemSelected(const QVFeatureItemPtr& item) { colorPicking_->itemSelected(item); }
+    virtual void colorItemDeselected(const QVFeatureItemPtr& item) { colorPicking_->itemDeselected(item); }
     // After a colour item's reset: animated only while the picker shows with its drawer open.
-    virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item);
+    virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item) { colorPicking_->updateAfterReset(item); }
     virtual void brushControlItemCollectionSelected();
     virtual void brushControlItemCollectionDeselected();
 
@@ -699,8 +707,6 @@ protected:
     // Mask mode's observations (build step 10).
     void listenForMaskEdgeAvoidingTextureChanges();
     void listenForMaskEnablePropertyChanges();
-    // Lays the picker's view over the canvas area beside the toolbars.
-    void placeColorPickerView();
 
     // The undo step of one colour change: the processor undo behaviour's transaction while the
     // screen has one. The undo integration may route it elsewhere.
@@ -778,13 +784,9 @@ private:
     // Mask mode, photo drawer, colour picker.
     std::shared_ptr<QVMaskBehavior> maskBehavior_;
     std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
-    std::shared_ptr<QVColorPickerViewController> colorPicker_;
     pf::Observation maskEdgeAvoidingTextureObservation_;
     pf::Observation maskEnabledObservation_;
 
-    // Colour items.
-    std::shared_ptr<QVFeatureColorItem> activeColorItem_;
-    std::shared_ptr<QVFeatureColorItem> colorItemForCurrentChange_;
 
     QVFeatureItemPtr selectedItem_;
     QVFeatureItemCollectionPtr selectedCategory_;
@@ -811,6 +813,7 @@ private:
     pf::Observation trashUponSelectionObservation_;
     pf::Observation objectsShowOriginalObservation_;
 
-    // Brush controls.
+    // The screen's parts, each with the state of its job.
     const std::unique_ptr<QVFeatureBrushControls> brushControls_ = std::make_unique<QVFeatureBrushControls>(*this);
+    const std::unique_ptr<QVFeatureColorPicking> colorPicking_ = std::make_unique<QVFeatureColorPicking>(*this);
 };

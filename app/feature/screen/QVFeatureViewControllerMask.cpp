@@ -178,51 +178,6 @@ std::shared_ptr<QVPhotoDrawerNavigationState> QVFeatureViewController::photoDraw
     return photoDrawerBehavior_ ? photoDrawerBehavior_->navigationState() : nullptr;
 }
 
-// --- Colour picker.
-
-void QVFeatureViewController::createColorPickerIfNeeded() {
-    if (!model_->hasColorPicker()) return;
-    setColorPicker(QVColorPickerViewController::make());
-    colorPicker_->setPrimaryColor(qv_colorForCategory(model_->featureCategory()));
-    colorPicker_->setBackgroundColor(qv_darkOverlayColorForCategory(model_->featureCategory()));
-    placeColorPickerView();
-    colorPicker_->setDelegate(self<QVColorPickerViewControllerDelegate>());
-    colorPicker_->setHidden(true);
-    // A pan on the top bar, away from its buttons, drags the picker's drawer.
-    topBar_->addGestureRecognizerAvoidingButtons(colorPicker_->additionalDrawerPanRecognizer());
-}
-
-void QVFeatureViewController::setColorPicker(std::shared_ptr<QVColorPickerViewController> picker) {
-    if (colorPicker_) qv_removeChildViewController(colorPicker_);
-    colorPicker_ = std::move(picker);
-    if (!colorPicker_) return;
-    qv_addChildViewController(colorPicker_, kDrawersContainer);
-    colorPicker_->setDelegate(self<QVColorPickerViewControllerDelegate>());
-}
-
-void QVFeatureViewController::placeColorPickerView() {
-    std::shared_ptr<pf::View> pickerView = colorPicker_->view();
-    if (pf::Status s = pickerView->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Colour picker layout: %s", s.error().debugDescription().c_str());
-    pf::View* picker = pickerView.get();
-    std::shared_ptr<pf::View> canvas = mvView_, bars = toolbarsViewController_->view();
-    // The picker covers the canvas area above the toolbars (beside them when vertically compact).
-    (void)qv_makeDefaultConstraints(
-        *pickerView,
-        [picker, canvas, bars](QVConstraintMaker& make) {
-            make.add(picker->centerXAnchor().constraintEqualTo(bars->centerXAnchor()));
-            make.add(picker->widthAnchor().constraintEqualTo(bars->widthAnchor()));
-            make.add(picker->bottomAnchor().constraintEqualTo(bars->topAnchor()));
-            make.add(picker->topAnchor().constraintEqualTo(canvas->topAnchor()));
-        },
-        [picker, canvas, bars](QVConstraintMaker& make) {
-            make.add(picker->centerYAnchor().constraintEqualTo(bars->centerYAnchor()));
-            make.add(picker->heightAnchor().constraintEqualTo(bars->heightAnchor()));
-            make.add(picker->rightAnchor().constraintEqualTo(bars->leftAnchor()));
-            make.add(picker->leftAnchor().constraintEqualTo(canvas->leftAnchor()));
-        });
-}
-
 void QVFeatureViewController::resetMask() {
     if (maskBehavior_) maskBehavior_->resetMask();
 }
