@@ -25,7 +25,10 @@
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/utilities/QVTurnByTurnRelease.h"
+#include "app/feature/screen/objects/QVObjectInteractionFactory.h"
+#include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
@@ -58,7 +61,7 @@ QVFeatureViewController::~QVFeatureViewController() {
     const auto context = mvView_ ? mvView_->context() : nullptr;
     if (context && MVContextLoan::isContextLent(*context)) imageProcessor_.reset();
     QVTurnByTurnRelease::release({std::move(imageProcessor_), std::move(featureTexture_),
-                                  std::move(flattenedTexture_), std::move(maskTexture_), std::move(mvView_)});
+                                  std::move(flattenedTexture_), mask_->takeTexture(), std::move(mvView_)});
 }
 
 void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewController>& d) {
@@ -66,7 +69,10 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     d.property("imageProcessorAtPassthroughState",
                [](const QVFeatureViewController& c) { return c.imageProcessorAtPassthroughState(); });
     d.property("showOriginal", [](const QVFeatureViewController& c) { return c.showOriginal(); });
-    describeObjectInteraction(d);
+    d.handler("objectInteractionMVViewFramebufferChangeEvent:",
+              [](QVFeatureViewController& c, const std::shared_ptr<pf::Object>& event) {
+                  c.objectInteractionMVViewFramebufferChangeEvent(event);
+              });
     describeBrushControl(d);
     d.property("featureUndoBehavior", [](const QVFeatureViewController& c) { return c.featureUndoBehavior(); });
     d.property("maskBehavior", [](const QVFeatureViewController& c) { return c.maskBehavior(); });
@@ -179,19 +185,6 @@ void QVFeatureViewController::restoreInjector() {
     qv_removeModules(*pf::Injector::defaultInjector(), injectorModules_);
 }
 
-namespace {
-
-// A mask has half the resolution of the picture it masks; std::round rounds halves away from zero.
-cv::Size2d featureMaskSizeForInput(cv::Size2d input) {
-    return {std::round(input.width / 2), std::round(input.height / 2)};
-}
-
-MVGLPixelFormat featureMaskPixelFormat() {
-    return MVGLPixelFormat(MVGLPixelFormatR8Unorm);
-}
-
-}  // namespace
-
 void QVFeatureViewController::reserveFeatureTextureStorage(const MVTexture& photo) {
     auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
     if (!queue) return;
@@ -199,25 +192,16 @@ void QVFeatureViewController::reserveFeatureTextureStorage(const MVTexture& phot
     const MVGLPixelFormat format = photo.pixelFormat();
     // A masked feature's mask over the photo too: fresh storage of its size is zeroed page by page
     // on the thread that makes it, tens of milliseconds on the main thread at 12 megapixels.
-    const cv::Size2d mask = featureMaskSizeForInput(photo.size());
+    const cv::Size2d mask = QVFeatureMask::sizeForInput(photo.size());
     queue->runAsync([width, height, format, mask] {
         MVGLTexturePool::reserve(width, height, format);
-        MVGLTexturePool::reserve(static_cast<int>(mask.width), static_cast<int>(mask.height), featureMaskPixelFormat());
+        MVGLTexturePool::reserve(static_cast<int>(mask.width), static_cast<int>(mask.height), QVFeatureMask::pixelFormat());
     });
 }
 
 void QVFeatureViewController::createHelperTextures() {
     MVAssert(session_ && session_->mainScreenTexture(), "A feature screen needs a session with a main screen texture");
     featureTexture_ = MVTexture::textureWithPropertiesOf(*session_->mainScreenTexture());
-}
-
-void QVFeatureViewController::createMaskTextureIfNeeded() {
-    if (!model_->hasMaskMode()) return;
-    const cv::Size2d size = featureMaskSizeForInput(imageProcessorInputTexture()->size());
-    maskTexture_ = MVTexture::textureWithSize(size, featureMaskPixelFormat(), true);
-    // Full strength everywhere, as a rule: the effect shows on the whole photo until the user paints.
-    const float v = initialMaskValue();
-    maskTexture_->clearWithColor(MVVector4{v, v, v, v});
 }
 
 void QVFeatureViewController::createAndValidateImageProcessor() {
@@ -241,7 +225,7 @@ void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor
     if (presetBehavior_) presetBehavior_->setImageProcessor(imageProcessor_);
     if (syncBehavior_) syncBehavior_->reattachToModel();
     // Strokes draw to the screen only when the processor in use can.
-    if (maskBehavior_) maskBehavior_->setUpdateScreenOnPaint(supportsScreenProcessing_);
+    if (maskBehavior()) maskBehavior()->setUpdateScreenOnPaint(supportsScreenProcessing_);
     setupImageProcessorObservers();
     updateProcessorObjectsHandlerIfNeeded();
     if (interactionBehavior_) updateSliderIndicatorBehaviorForBehavior(interactionBehavior_->activeBehavior());
@@ -288,17 +272,7 @@ void QVFeatureViewController::createStateBarHidingBehavior() {
     // Strokes passing just above or below the bar count as touching it.
     stateBarHidingBehavior_->setHitAreaInsets(pf::EdgeInsets{-5, 0, -5, 0});
     // Mask strokes running under the bar hide it.
-    if (maskBehavior_) maskBehavior_->attachListener(stateBarHidingBehavior_);
-}
-
-void QVFeatureViewController::createDrawerMutexBehavior() {
-    // The order decides which drawer wins when two are dragged at once: the earlier.
-    std::vector<std::shared_ptr<QVDrawerBehavior>> drawers;
-    if (helpDrawerBehavior_) drawers.push_back(helpDrawerBehavior_);
-    if (photoDrawerBehavior_) drawers.push_back(photoDrawerBehavior_);
-    if (colorPicker()) drawers.push_back(colorPicker());
-    for (auto& drawer : mutuallyExclusiveDrawerBehaviors()) drawers.push_back(std::move(drawer));
-    drawerMutexBehavior_ = QVDrawerMutexBehavior::make(std::move(drawers));
+    if (maskBehavior()) maskBehavior()->attachListener(stateBarHidingBehavior_);
 }
 
 void QVFeatureViewController::createAvailabilityBehavior() {
@@ -306,7 +280,55 @@ void QVFeatureViewController::createAvailabilityBehavior() {
     availabilityBehavior_->setDelegate(self<QVAvailabilitySyncBehaviorDelegate>());
 }
 
+void QVFeatureViewController::viewDidAppear(bool animated) {
+    QVViewController::viewDidAppear(animated);
+    help_->openDrawerOnEntranceIfNeeded();
+}
+
+void QVFeatureViewController::helpDrawerBehaviorDidReleaseTopBar() {
+    if (topBar_) topBar_->setDelegate(self<QVFeatureTopBarViewDelegate>());
+}
+
 // --- State.
+
+void QVFeatureViewController::setFlattenedTexture(std::shared_ptr<MVTexture> texture) {
+    changeValue("flattenedTexture", [&] { flattenedTexture_ = std::move(texture); });
+}
+
+void QVFeatureViewController::maskBehaviorStrokeStarted(QVMaskBehavior&) {
+    setProcessToScreen(true);
+}
+
+void QVFeatureViewController::maskBehaviorStrokeEnded(QVMaskBehavior&) {
+    setProcessToScreen(false);
+}
+
+void QVFeatureViewController::maskItemSelected(const QVFeatureItemPtr& item) {
+    if (item && !item->key().empty()) qv_safePerformSelectorWithPrefix(*this, item->key(), "Selected");
+}
+
+// --- Object interaction's undo steps.
+
+std::shared_ptr<QVObjectInteractionFactory> QVFeatureViewController::objectInteractionFactory() const {
+    return pf::Injector::defaultInjector()->get<QVObjectInteractionFactory>();
+}
+
+void QVFeatureViewController::objectInteractionUndoTransaction(QVUndoTransactionBoundary boundary,
+                                                               const std::string& description) {
+    if (!processorUndoBehavior_) return;
+    if (boundary == QVUndoTransactionBoundary::Begin)
+        processorUndoBehavior_->beginTransactionWithUndoDescription(description);
+    else
+        processorUndoBehavior_->endTransactionWithRedoDescription(description);
+}
+
+void QVFeatureViewController::objectTransformationWillBegin() {
+    objectInteractionUndoTransaction(QVUndoTransactionBoundary::Begin, qv_objectTransformation());
+}
+
+void QVFeatureViewController::objectTransformationEnded() {
+    objectInteractionUndoTransaction(QVUndoTransactionBoundary::End, qv_objectTransformation());
+}
 
 std::shared_ptr<QVFeatureColorItem> QVFeatureViewController::selectedColorItem() const {
     return std::dynamic_pointer_cast<QVFeatureColorItem>(selectedItem_);

@@ -20,6 +20,10 @@
 #include "app/feature/screen/QVFeatureViewControllerDelegate.h"
 #include "app/feature/screen/QVFeatureBrushControls.h"
 #include "app/feature/screen/QVFeatureColorPicking.h"
+#include "app/feature/screen/QVFeatureDrawers.h"
+#include "app/feature/screen/QVFeatureHelp.h"
+#include "app/feature/screen/QVFeatureMask.h"
+#include "app/feature/screen/QVFeatureObjects.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
@@ -188,7 +192,7 @@ public:
     // The screen's result, when a subclass's processor renders into a texture of its own.
     void setFeatureTexture(std::shared_ptr<MVTexture> texture) { featureTexture_ = std::move(texture); }
     const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }
-    const std::shared_ptr<MVTexture>& maskTexture() const { return maskTexture_; }
+    const std::shared_ptr<MVTexture>& maskTexture() const { return mask_->texture(); }
     const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return imageProcessor_; }
     void setImageProcessor(std::shared_ptr<MVImageProcessor> processor);
     bool supportsScreenProcessing() const { return supportsScreenProcessing_; }
@@ -243,7 +247,7 @@ public:
     const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return syncBehavior_; }
     const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const { return availabilityBehavior_; }
     const std::shared_ptr<QVStateBarHidingBehavior>& stateBarHidingBehavior() const { return stateBarHidingBehavior_; }
-    const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawerMutexBehavior_; }
+    const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawers_->mutexBehavior(); }
 
     // Setting a view or bar replaces the previous one in its container.
     void setMvView(std::shared_ptr<MVView> view);
@@ -264,7 +268,7 @@ public:
     // takes from the pool), so that opening a screen does not wait for the renderer to allocate
     // and zero them on the main thread.
     static void reserveFeatureTextureStorage(const MVTexture& photo);
-    void createMaskTextureIfNeeded();
+    void createMaskTextureIfNeeded() { mask_->createTextureIfNeeded(); }
     void createAndValidateImageProcessor();
 
     // Content: runs the processor over the rectangle (partial processing) or as a whole.
@@ -324,16 +328,14 @@ public:
     void featureTopBarDidRejectChanges(QVFeatureTopBarView& bar) override;
     void featureTopBarDidAcceptChanges(QVFeatureTopBarView& bar) override;
     // Posts the "Help" button event, then opens the help drawer.
-    void featureTopBarHelpPressed(QVFeatureTopBarView& bar) override;
+    void featureTopBarHelpPressed(QVFeatureTopBarView&) override { help_->helpPressed(); }
 
-    // Help (QVFeatureViewControllerHelp.cpp): the topic provider follows the selected item, the
-    // selected category and the active interaction behaviour; the drawer opens on its own on the
-    // feature's first entrance and from the top bar's help button.
-    const std::shared_ptr<QVFeatureHelpTopicProvider>& helpTopicProvider() const { return helpTopicProvider_; }
-    const std::shared_ptr<QVHelpDrawerBehavior>& helpDrawerBehavior() const { return helpDrawerBehavior_; }
-    const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return toolTipsBehavior_; }
+    // Help (QVFeatureHelp).
+    const std::shared_ptr<QVFeatureHelpTopicProvider>& helpTopicProvider() const { return help_->topicProvider(); }
+    const std::shared_ptr<QVHelpDrawerBehavior>& helpDrawerBehavior() const { return help_->drawerBehavior(); }
+    const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return help_->toolTipsBehavior(); }
     // Brings the topic provider's inputs up to date with the screen.
-    void updateHelpTopicProvider();
+    void updateHelpTopicProvider() { help_->updateTopicProvider(); }
     void helpDrawerBehaviorDidReleaseTopBar() override;
     void viewDidAppear(bool animated) override;
 
@@ -457,18 +459,22 @@ public:
 
     // Made in the build only when the model has mask mode, a photos category (of exactly that
     // class) or a colour picker; empty otherwise.
-    const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return maskBehavior_; }
+    const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return mask_->behavior(); }
     // Gives the mask behaviour the provider of its brushes (held weakly there: the caller keeps
     // it) and tints the preview brush made from it in the feature category's colour, as the
     // mask's first preview brush was. A screen without a mask fails an assertion.
-    void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider);
-    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
+    void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider) {
+        mask_->useCustomBrushModelProvider(provider);
+    }
+    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return drawers_->photoDrawerBehavior(); }
     // The colour items and the picker (QVFeatureColorPicking).
     QVFeatureColorPicking& colorPicking() const { return *colorPicking_; }
     const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicking_->picker(); }
     void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker) { colorPicking_->setPicker(std::move(picker)); }
     // The photo drawer's state for the next screen; empty without a photo drawer.
-    std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const;
+    std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const {
+        return drawers_->photoDrawerNavigationState();
+    }
     // The mask takes strokes only while the feature shows an effect: observable as
     // "isMaskEnabled", which follows "imageProcessorAtPassthroughState".
     virtual bool isMaskEnabled() const { return !imageProcessorAtPassthroughState(); }
@@ -482,10 +488,10 @@ public:
 
     // The mask category's items. Its items are choices of a one-of-many category, so the
     // toolbars reach maskItemSelected:, which passes each on to the handler named after it.
-    void wipeSelected();
-    void applySelected();
-    void fillSelected();
-    void clearSelected();
+    void wipeSelected() { mask_->wipeSelected(); }
+    void applySelected() { mask_->applySelected(); }
+    void fillSelected() { mask_->fillSelected(); }
+    void clearSelected() { mask_->clearSelected(); }
     void maskItemSelected(const QVFeatureItemPtr& item);
 
     // QVMaskBehaviorDelegate: a stroke draws straight to the screen while it lasts.
@@ -527,40 +533,42 @@ public:
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
     // --- Object interaction: selecting, transforming and snapping objects on the canvas, for
-    // models with hasObjectInteraction (QVFeatureViewControllerObjects.cpp).
+    // models with hasObjectInteraction (QVFeatureObjects).
 
     // Null until the capability is added.
-    const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const {
-        return objectInteractionBehavior_;
-    }
-    std::shared_ptr<QVObjectHighlightingView> highlightingView() const;
+    const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const { return objects_->behavior(); }
+    std::shared_ptr<QVObjectHighlightingView> highlightingView() const { return objects_->highlightingView(); }
     // The behaviour itself.
-    std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objectInteractionBehavior_; }
-    const std::shared_ptr<QVObjectSnapIndicationView>& snapIndicationView() const { return snapIndicationView_; }
-    const std::shared_ptr<QVObjectSnapperFactory>& snapperFactory() const { return snapperFactory_; }
+    std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objects_->behavior(); }
+    const std::shared_ptr<QVObjectSnapIndicationView>& snapIndicationView() const {
+        return objects_->snapIndicationView();
+    }
+    const std::shared_ptr<QVObjectSnapperFactory>& snapperFactory() const { return objects_->snapperFactory(); }
     // A feature's own snappers, each adopting QVObjectSnapping and QVSnapModuleDelegateProvider.
     virtual std::vector<std::shared_ptr<pf::Object>> customSnappers() const { return {}; }
     virtual std::vector<QVObjectDefaultSnapperType> defaultSnappers() const { return {}; }
     // The processor's objects handler; null without object interaction or processor. Raises when
     // the processor does not adopt QVProcessorObjectInteraction.
-    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const;
+    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const { return objects_->processorObjectsHandler(); }
     // Keeps the highlighting frame on the visible image; nothing while the canvas frame is zero.
-    void updateHighlightingView();
-    void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
+    void updateHighlightingView() { objects_->updateHighlightingView(); }
+    void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event) {
+        objects_->framebufferChangeEvent(event);
+    }
 
     // QVObjectTransformationValidatorProvider: none in the base screen.
     std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override { return nullptr; }
     // QVObjectSnapperProvider: the custom snappers, then the default ones made over the canvas;
     // empty while the canvas frame has a zero size.
-    std::vector<std::shared_ptr<pf::Object>> objectSnappers() override;
+    std::vector<std::shared_ptr<pf::Object>> objectSnappers() override { return objects_->snappers(); }
     // QVObjectInteractionDelegate. A transformation gesture is one undo step; selecting an object
     // makes it the active one (a step of its own, as it changes the object order).
     void objectTransformationWillBegin() override;
     void objectTransformationEnded() override;
-    void objectSelected(const std::shared_ptr<pf::Object>& object) override;
-    void objectDeselected(const std::shared_ptr<pf::Object>& object) override;
+    void objectSelected(const std::shared_ptr<pf::Object>& object) override { objects_->objectSelected(object); }
+    void objectDeselected(const std::shared_ptr<pf::Object>&) override { objects_->objectDeselected(); }
     // MVViewNavigationDelegate.
-    void mvViewDidNavigateToRect(const pf::Rect& rect) override;
+    void mvViewDidNavigateToRect(const pf::Rect&) override { updateHighlightingView(); }
 
     // --- Brush controls, for models with hasBrushControls or hasMaskMode: the brush items drive
     // the brush of a target object, and a panel of sample strokes shows the brush over the canvas
@@ -587,10 +595,14 @@ public:
 protected:
     friend class QVFeatureBrushControls;
     friend class QVFeatureColorPicking;
+    friend class QVFeatureDrawers;
+    friend class QVFeatureHelp;
+    friend class QVFeatureMask;
+    friend class QVFeatureObjects;
     // The brushes subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
     // Tints the mask's preview brush in the feature category's colour.
-    void tintMaskPreviewBrush();
+    void tintMaskPreviewBrush() { mask_->tintPreviewBrush(); }
 
 protected:
     enum class QVUndoTransactionBoundary { Begin, End };
@@ -600,19 +612,12 @@ protected:
     virtual void objectInteractionUndoTransaction(QVUndoTransactionBoundary boundary, const std::string& description);
     // The object interaction subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVObjectInteractionFactory> objectInteractionFactory() const;
-    void createSnapIndicationView();
-    void createObjectInteractionBehavior();
-    void observeObjectInteractionBehavior();
-    void observeShowOriginal();
-    void registerForMVViewFrameBufferSizeChangeEvents();
-    void validateAndAddCustomSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
-    void validateAndAddDefaultSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
 
 protected:
     // Parts of the state bar actions: the mask is put back to full strength on a reset, and
     // objects are deselected before a flatten.
-    virtual void resetMask();
-    virtual void deselectAllObjects();
+    virtual void resetMask() { mask_->reset(); }
+    virtual void deselectAllObjects() { objects_->deselectAllObjects(); }
 
     // Hooks.
     virtual void viewDidCreateFeatureViews() {}
@@ -632,29 +637,29 @@ protected:
     // picker (QVFeatureViewControllerMask.cpp), brush controls and object interaction are built;
     // the last two reach their subsystems through the factories bound in the injector.
     virtual void createFeatureUndoBehavior();
-    virtual void createMaskBehaviorIfNeeded();
+    virtual void createMaskBehaviorIfNeeded() { mask_->createBehaviorIfNeeded(); }
     virtual void addBrushControlCapabilitiesIfNeeded();
     virtual void createProcessorUndoBehavior();
-    virtual void createHelpTopicProvider();
-    virtual void createHelpDrawerBehavior();
-    virtual void createPhotoDrawerBehaviorIfNeeded();
+    virtual void createHelpTopicProvider() { help_->createTopicProvider(); }
+    virtual void createHelpDrawerBehavior() { help_->createDrawerBehavior(); }
+    virtual void createPhotoDrawerBehaviorIfNeeded() { drawers_->createPhotoDrawerBehaviorIfNeeded(); }
     void createImageProcessorBehaviors();
     void createAdjustBehavior();
     void createSliderIndicatorBehavior();
     void createPresetBehavior();
     void createSyncBehavior();
     // The screen's tool tips, presented in the toolbars' container.
-    virtual void createToolTipsBehavior();
+    virtual void createToolTipsBehavior() { help_->createToolTipsBehavior(); }
     virtual void createTargetObjectsObservations();
     virtual void createStateBarListeners();
     void createStateBarHidingBehavior();
     virtual void createColorPickerIfNeeded() { colorPicking_->createIfNeeded(); }
-    virtual void addObjectInteractionCapabilitiesIfNeeded();
-    void createDrawerMutexBehavior();
+    virtual void addObjectInteractionCapabilitiesIfNeeded() { objects_->addCapabilitiesIfNeeded(); }
+    void createDrawerMutexBehavior() { drawers_->createMutexBehavior(); }
     void createAvailabilityBehavior();
     virtual void createTutorialModeBehavior();
     void listenForVisibleCollectionChanges();
-    virtual void updateProcessorObjectsHandlerIfNeeded();
+    virtual void updateProcessorObjectsHandlerIfNeeded() { objects_->updateProcessorObjectsHandlerIfNeeded(); }
 
     // Item and category events. The key-named methods are handlers the subclass declares: for an
     // item with key "Clarity", "claritySelected", "clarityDeselected", "clarityToggled" and
@@ -668,8 +673,8 @@ protected:
     virtual void reactOnDeselectionOfItem(const QVFeatureItemPtr& item);
     // A mask category makes the mask behaviour the brush controls' target and the provider of
     // their adjust and overlay models; leaving it clears all three.
-    virtual void categorySelected(const QVFeatureItemCollectionPtr& category);
-    virtual void categoryDeselected(const QVFeatureItemCollectionPtr& category);
+    virtual void categorySelected(const QVFeatureItemCollectionPtr& category) { mask_->categorySelected(category); }
+    virtual void categoryDeselected(const QVFeatureItemCollectionPtr& category) { mask_->categoryDeselected(category); }
     virtual void visibleCollectionChangedTo(const QVFeatureItemCollectionPtr&) {}
     virtual void presetSet(const QVFeaturePresetItemPtr&) {}
     virtual void presetUnset(const QVFeaturePresetItemPtr&) {}
@@ -685,14 +690,14 @@ protected:
     // of the mask category are selected. The interaction of the selected item is the value
     // drag (see the value adjustment block).
     virtual void updateFeatureInteractionForSelectedItem();
-    virtual void showPhotoDrawer();
-    virtual void hidePhotoDrawer();
+    virtual void showPhotoDrawer() { drawers_->showPhotoDrawer(); }
+    virtual void hidePhotoDrawer() { drawers_->hidePhotoDrawer(); }
     virtual void colorItemSelected(const QVFeatureItemPtr& item) { colorPicking_->itemSelected(item); }
     virtual void colorItemDeselected(const QVFeatureItemPtr& item) { colorPicking_->itemDeselected(item); }
     // After a colour item's reset: animated only while the picker shows with its drawer open.
     virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item) { colorPicking_->updateAfterReset(item); }
-    virtual void brushControlItemCollectionSelected();
-    virtual void brushControlItemCollectionDeselected();
+    virtual void brushControlItemCollectionSelected() { mask_->brushControlItemCollectionSelected(); }
+    virtual void brushControlItemCollectionDeselected() { mask_->brushControlItemCollectionDeselected(); }
 
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
@@ -704,9 +709,6 @@ protected:
     std::optional<QVCategory> transitionFeatureCategory() const override;
     QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
 
-    // Mask mode's observations (build step 10).
-    void listenForMaskEdgeAvoidingTextureChanges();
-    void listenForMaskEnablePropertyChanges();
 
     // The undo step of one colour change: the processor undo behaviour's transaction while the
     // screen has one. The undo integration may route it elsewhere.
@@ -719,7 +721,6 @@ protected:
     }
 
 private:
-    static void describeObjectInteraction(pf::ClassDescription<QVFeatureViewController>& d);
     static void describeBrushControl(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
     void placeSliderIndicatorView();
@@ -742,7 +743,6 @@ private:
     std::shared_ptr<QVNavigationState> initialNavigationState_;
     std::shared_ptr<MVTexture> featureTexture_;
     std::shared_ptr<MVTexture> flattenedTexture_;
-    std::shared_ptr<MVTexture> maskTexture_;
     std::shared_ptr<MVImageProcessor> imageProcessor_;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool injectorInstalled_ = false;
@@ -764,13 +764,6 @@ private:
     std::shared_ptr<QVSyncBehavior> syncBehavior_;
     std::shared_ptr<QVAvailabilitySyncBehavior> availabilityBehavior_;
     std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
-    std::shared_ptr<QVDrawerMutexBehavior> drawerMutexBehavior_;
-    std::shared_ptr<QVFeatureHelpTopicProvider> helpTopicProvider_;
-    // What the help drawer asks: the provider brought up to date first.
-    std::shared_ptr<QVHelpTopicProvider> helpTopicSource_;
-    std::shared_ptr<QVHelpDrawerBehavior> helpDrawerBehavior_;
-    std::shared_ptr<QVToolTipsBehavior> toolTipsBehavior_;
-    pf::Observation helpActiveBehaviorObservation_;
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
     std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
     std::shared_ptr<QVFeatureUndoBehavior> featureUndoBehavior_;
@@ -781,11 +774,6 @@ private:
     std::vector<pf::Observation> targetObjectsObservations_;
     std::vector<pf::Observation> stateBarObservations_;
 
-    // Mask mode, photo drawer, colour picker.
-    std::shared_ptr<QVMaskBehavior> maskBehavior_;
-    std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
-    pf::Observation maskEdgeAvoidingTextureObservation_;
-    pf::Observation maskEnabledObservation_;
 
 
     QVFeatureItemPtr selectedItem_;
@@ -806,14 +794,12 @@ private:
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;
 
-    // Object interaction.
-    std::shared_ptr<QVObjectInteractionBehavior> objectInteractionBehavior_;
-    std::shared_ptr<QVObjectSnapIndicationView> snapIndicationView_;
-    std::shared_ptr<QVObjectSnapperFactory> snapperFactory_;
-    pf::Observation trashUponSelectionObservation_;
-    pf::Observation objectsShowOriginalObservation_;
 
     // The screen's parts, each with the state of its job.
     const std::unique_ptr<QVFeatureBrushControls> brushControls_ = std::make_unique<QVFeatureBrushControls>(*this);
     const std::unique_ptr<QVFeatureColorPicking> colorPicking_ = std::make_unique<QVFeatureColorPicking>(*this);
+    const std::unique_ptr<QVFeatureDrawers> drawers_ = std::make_unique<QVFeatureDrawers>(*this);
+    const std::unique_ptr<QVFeatureHelp> help_ = std::make_unique<QVFeatureHelp>(*this);
+    const std::unique_ptr<QVFeatureMask> mask_ = std::make_unique<QVFeatureMask>(*this);
+    const std::unique_ptr<QVFeatureObjects> objects_ = std::make_unique<QVFeatureObjects>(*this);
 };

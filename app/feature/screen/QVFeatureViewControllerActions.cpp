@@ -304,13 +304,13 @@ bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
 }
 
 void QVFeatureViewController::startAcceptProgress() {
-    if (toolTipsBehavior_) toolTipsBehavior_->setYieldingToProgress(true);
+    if (const auto& tips = toolTipsBehavior()) tips->setYieldingToProgress(true);
     if (auto progress = progressAnimationBehavior()) progress->startAnimation();
 }
 
 void QVFeatureViewController::endAcceptProgress() {
     if (auto progress = progressAnimationBehavior()) progress->endAnimation();
-    if (toolTipsBehavior_) toolTipsBehavior_->setYieldingToProgress(false);
+    if (const auto& tips = toolTipsBehavior()) tips->setYieldingToProgress(false);
 }
 
 // Takes the context back (waiting for the rendering when it still runs) and lets touches in.
