@@ -25,6 +25,7 @@
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
+#include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/utilities/QVTurnByTurnRelease.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
@@ -58,10 +59,10 @@ QVFeatureViewController::~QVFeatureViewController() {
     // the main thread for over 100 ms as its screen went. A processor whose own work has the
     // view's context out on the GPU queue goes now: it drains that work as it goes, and the
     // context is back on this thread when the screen has gone.
-    const auto context = mvView_ ? mvView_->context() : nullptr;
+    const auto context = mvView() ? mvView()->context() : nullptr;
     if (context && MVContextLoan::isContextLent(*context)) imageProcessor_.reset();
     QVTurnByTurnRelease::release({std::move(imageProcessor_), std::move(featureTexture_),
-                                  std::move(flattenedTexture_), mask_->takeTexture(), std::move(mvView_)});
+                                  std::move(flattenedTexture_), mask_->takeTexture(), views_->takeMvView()});
 }
 
 void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewController>& d) {
@@ -123,7 +124,7 @@ void QVFeatureViewController::viewDidLoad() {
 // mask texture before the subclass makes its processor; the processor before the behaviours that
 // read it; the initial preset is applied before the default state is computed.
 void QVFeatureViewController::runBuildOrder() {
-    containerBehavior_ = QVViewContainerBehavior::make(*view(), kContainerCount);
+    views_->createContainers(kContainerCount);
     createFeatureModel();
     createInjector();
     createHelperTextures();
@@ -153,8 +154,8 @@ void QVFeatureViewController::runBuildOrder() {
     createAvailabilityBehavior();
     createTutorialModeBehavior();
     listenForVisibleCollectionChanges();
-    mvView_->setFramebufferDelegate(self<MVViewFramebufferDelegate>());
-    mvView_->setNeedsDisplayContent();
+    mvView()->setFramebufferDelegate(self<MVViewFramebufferDelegate>());
+    mvView()->setNeedsDisplayContent();
     builtForTraits_ = view()->traitCollection();
 }
 
@@ -232,7 +233,7 @@ void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor
 }
 
 void QVFeatureViewController::createInteractionBehavior() {
-    interactionBehavior_ = QVInteractionBehavior::make(mvView_, self<QVFeatureInteractionProvider>());
+    interactionBehavior_ = QVInteractionBehavior::make(mvView(), self<QVFeatureInteractionProvider>());
 }
 
 void QVFeatureViewController::createImageProcessorBehaviors() {
@@ -243,15 +244,13 @@ void QVFeatureViewController::createImageProcessorBehaviors() {
 }
 
 void QVFeatureViewController::createAdjustBehavior() {
-    adjustBehavior_ = QVValueAdjustBehavior::make(mvView_);
+    adjustBehavior_ = QVValueAdjustBehavior::make(mvView());
     adjustBehavior_->setDelegate(self<QVValueAdjustBehaviorDelegate>());
 }
 
 void QVFeatureViewController::createSliderIndicatorBehavior() {
-    sliderIndicatorView_ = QVSliderIndicatorView::make();
-    qv_addSubview(sliderIndicatorView_, kBarsContainer);
-    placeSliderIndicatorView();
-    sliderIndicatorBehavior_ = QVSliderIndicatorBehavior::make(sliderIndicatorView_);
+    views_->createSliderIndicatorView();
+    sliderIndicatorBehavior_ = QVSliderIndicatorBehavior::make(sliderIndicatorView());
     sliderIndicatorBehavior_->setDelegate(std::static_pointer_cast<QVValueAdjustBehaviorDelegate>(self()));
     listenForSliderEvents();
 }
@@ -268,7 +267,7 @@ void QVFeatureViewController::createSyncBehavior() {
 }
 
 void QVFeatureViewController::createStateBarHidingBehavior() {
-    stateBarHidingBehavior_ = QVStateBarHidingBehavior::make(stateBar_);
+    stateBarHidingBehavior_ = QVStateBarHidingBehavior::make(stateBar());
     // Strokes passing just above or below the bar count as touching it.
     stateBarHidingBehavior_->setHitAreaInsets(pf::EdgeInsets{-5, 0, -5, 0});
     // Mask strokes running under the bar hide it.
@@ -286,10 +285,58 @@ void QVFeatureViewController::viewDidAppear(bool animated) {
 }
 
 void QVFeatureViewController::helpDrawerBehaviorDidReleaseTopBar() {
-    if (topBar_) topBar_->setDelegate(self<QVFeatureTopBarViewDelegate>());
+    if (topBar()) topBar()->setDelegate(self<QVFeatureTopBarViewDelegate>());
+}
+
+pf::Size QVFeatureViewController::sizeForPresetThumbnails() {
+    static const pf::Dictionary sides = qv_heightTable({{480, 71}, {568, 71}, {667, 93}, {736, 85}});
+    const double side = qv_floatForHeight(QVFeatureViews::metricsScreen(*view()), sides);
+    return pf::Size{side, side};
+}
+
+void QVFeatureViewController::updateThumbnailRenderingParameters() {
+    if (presetBehavior_)
+        presetBehavior_->setThumbnailRenderingInputTexture(imageProcessorInputTexture(), sizeForPresetThumbnails());
+}
+
+void QVFeatureViewController::buildFeature() {
+    buildTopBar();
+    buildToolbarsViewController();
+    buildMVView();
+    buildStateBar();
+    buildTutorialBar();
+    buildPlaybackDescriptionView();
+}
+
+std::shared_ptr<pf::View> QVFeatureViewController::transitionScreenView() const {
+    return viewIfLoaded();
+}
+
+std::shared_ptr<pf::View> QVFeatureViewController::transitionToolbarsView() const {
+    return toolbarsViewController() ? toolbarsViewController()->viewIfLoaded() : nullptr;
+}
+
+std::shared_ptr<pf::View> QVFeatureViewController::transitionVisibleToolbarContentView() const {
+    return toolbarsViewController() ? toolbarsViewController()->visibleToolbarContentView() : nullptr;
+}
+
+std::optional<QVCategory> QVFeatureViewController::transitionFeatureCategory() const {
+    return model_ ? model_->featureCategory() : std::nullopt;
 }
 
 // --- State.
+
+// Shows the processor's state after the history changed it.
+void QVFeatureViewController::showProcessorAfterHistoryChange() {
+    if (!imageProcessor_) return;
+    if (!defersFullSizeResult_) {
+        imageProcessor_->process();
+        return;
+    }
+    featureTextureBehindScreen_ = true;
+    if (mvView()) mvView()->setNeedsDisplayContent();
+}
+
 
 void QVFeatureViewController::setFlattenedTexture(std::shared_ptr<MVTexture> texture) {
     changeValue("flattenedTexture", [&] { flattenedTexture_ = std::move(texture); });
@@ -315,11 +362,11 @@ std::shared_ptr<QVObjectInteractionFactory> QVFeatureViewController::objectInter
 
 void QVFeatureViewController::objectInteractionUndoTransaction(QVUndoTransactionBoundary boundary,
                                                                const std::string& description) {
-    if (!processorUndoBehavior_) return;
+    if (!processorUndoBehavior()) return;
     if (boundary == QVUndoTransactionBoundary::Begin)
-        processorUndoBehavior_->beginTransactionWithUndoDescription(description);
+        processorUndoBehavior()->beginTransactionWithUndoDescription(description);
     else
-        processorUndoBehavior_->endTransactionWithRedoDescription(description);
+        processorUndoBehavior()->endTransactionWithRedoDescription(description);
 }
 
 void QVFeatureViewController::objectTransformationWillBegin() {
@@ -336,17 +383,17 @@ std::shared_ptr<QVFeatureColorItem> QVFeatureViewController::selectedColorItem()
 
 // The undo step of one colour change: the processor undo behaviour's transaction while there is one.
 void QVFeatureViewController::beginColorChangeTransaction(const std::optional<std::string>& undoDescription) {
-    if (processorUndoBehavior_) processorUndoBehavior_->beginTransactionWithUndoDescription(undoDescription);
+    if (processorUndoBehavior()) processorUndoBehavior()->beginTransactionWithUndoDescription(undoDescription);
 }
 
 void QVFeatureViewController::endColorChangeTransaction(const std::optional<std::string>& redoDescription) {
-    if (processorUndoBehavior_) processorUndoBehavior_->endTransactionWithRedoDescription(redoDescription);
+    if (processorUndoBehavior()) processorUndoBehavior()->endTransactionWithRedoDescription(redoDescription);
 }
 
 void QVFeatureViewController::viewWillAppear(bool animated) {
     QVViewController::viewWillAppear(animated);
-    if (!selectedCategory_ && toolbarsViewController_ && !model_->categories().empty())
-        toolbarsViewController_->selectItem(model_->categories().front(), true, true);
+    if (!selectedCategory_ && toolbarsViewController() && !model_->categories().empty())
+        toolbarsViewController()->selectItem(model_->categories().front(), true, true);
     QVEventBus::post(QVScreenEvent::screenStarted(model_->key()));
 }
 
@@ -397,7 +444,7 @@ void QVFeatureViewController::setImageProcessorAtDefaultState(bool atDefault) {
 
 void QVFeatureViewController::setShowOriginal(bool showOriginal) {
     changeValue("showOriginal", [&] { showOriginal_ = showOriginal; });
-    if (mvView_) mvView_->setNeedsDisplay();
+    if (mvView()) mvView()->setNeedsDisplay();
 }
 
 std::shared_ptr<QVFeatureInteraction> QVFeatureViewController::defaultInteraction() const {
@@ -406,7 +453,7 @@ std::shared_ptr<QVFeatureInteraction> QVFeatureViewController::defaultInteractio
 }
 
 QVFeatureItemCollectionPtr QVFeatureViewController::visibleCollection() const {
-    return toolbarsViewController_ ? toolbarsViewController_->visibleCollection() : nullptr;
+    return toolbarsViewController() ? toolbarsViewController()->visibleCollection() : nullptr;
 }
 
 std::shared_ptr<pf::Object> QVFeatureViewController::targetObjectForFeatureItem(const QVFeatureItem& item) {

@@ -22,8 +22,10 @@
 #include "app/feature/screen/QVFeatureColorPicking.h"
 #include "app/feature/screen/QVFeatureDrawers.h"
 #include "app/feature/screen/QVFeatureHelp.h"
+#include "app/feature/screen/QVFeatureHistory.h"
 #include "app/feature/screen/QVFeatureMask.h"
 #include "app/feature/screen/QVFeatureObjects.h"
+#include "app/feature/screen/QVFeatureViews.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
@@ -137,11 +139,12 @@ public:
     // Public state.
     std::shared_ptr<QVFeatureViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<QVFeatureViewControllerDelegate>& d) { delegate_ = d; }
-    const std::shared_ptr<MVView>& mvView() const { return mvView_; }
-    const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
-    const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
+    // The views and bars (QVFeatureViews).
+    const std::shared_ptr<MVView>& mvView() const { return views_->mvView(); }
+    const std::shared_ptr<QVStateBarView>& stateBar() const { return views_->stateBar(); }
+    const std::shared_ptr<QVStateBarView>& tutorialBar() const { return views_->tutorialBar(); }
     // Shows the tutorial button on the tutorial bar while tutorial mode is on.
-    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const { return tutorialModeBehavior_; }
+    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const { return views_->tutorialModeBehavior(); }
     std::shared_ptr<QVUserInteractionListener> stateBarHider() const;
     // The flattened texture once there is one, otherwise the session's main screen texture.
     std::shared_ptr<MVTexture> imageProcessorInputTexture() const;
@@ -208,9 +211,11 @@ public:
     // new one. The same object does nothing.
     void setSelectedCategory(QVFeatureItemCollectionPtr category);
     // Set by the undo integration; without one, item events open no transactions.
-    const std::shared_ptr<QVProcessorUndoBehavior>& processorUndoBehavior() const { return processorUndoBehavior_; }
+    const std::shared_ptr<QVProcessorUndoBehavior>& processorUndoBehavior() const {
+        return history_->processorUndoBehavior();
+    }
     void setProcessorUndoBehavior(std::shared_ptr<QVProcessorUndoBehavior> behavior) {
-        processorUndoBehavior_ = std::move(behavior);
+        history_->setProcessorUndoBehavior(std::move(behavior));
     }
 
     // An item shown in a one-of-many collection.
@@ -231,18 +236,20 @@ public:
     pf::Size sizeForPresetThumbnails();
     void updateThumbnailRenderingParameters();
     const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
-    const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return containerBehavior_; }
-    const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return topBar_; }
-    const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const { return toolbarsViewController_; }
+    const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return views_->containerBehavior(); }
+    const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return views_->topBar(); }
+    const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const {
+        return views_->toolbarsViewController();
+    }
     const std::shared_ptr<QVPlaybackDescriptionView>& playbackDescriptionView() const {
-        return playbackDescriptionView_;
+        return views_->playbackDescriptionView();
     }
     const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return interactionBehavior_; }
     const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return adjustBehavior_; }
     const std::shared_ptr<QVSliderIndicatorBehavior>& sliderIndicatorBehavior() const {
         return sliderIndicatorBehavior_;
     }
-    const std::shared_ptr<QVSliderIndicatorView>& sliderIndicatorView() const { return sliderIndicatorView_; }
+    const std::shared_ptr<QVSliderIndicatorView>& sliderIndicatorView() const { return views_->sliderIndicatorView(); }
     const std::shared_ptr<QVPresetBehavior>& presetBehavior() const { return presetBehavior_; }
     const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return syncBehavior_; }
     const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const { return availabilityBehavior_; }
@@ -250,11 +257,13 @@ public:
     const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawers_->mutexBehavior(); }
 
     // Setting a view or bar replaces the previous one in its container.
-    void setMvView(std::shared_ptr<MVView> view);
-    void setStateBar(std::shared_ptr<QVStateBarView> bar);
-    void setTutorialBar(std::shared_ptr<QVStateBarView> bar);
-    void setTopBar(std::shared_ptr<QVFeatureTopBarView> bar);
-    void setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller);
+    void setMvView(std::shared_ptr<MVView> view) { views_->setMvView(std::move(view)); }
+    void setStateBar(std::shared_ptr<QVStateBarView> bar) { views_->setStateBar(std::move(bar)); }
+    void setTutorialBar(std::shared_ptr<QVStateBarView> bar) { views_->setTutorialBar(std::move(bar)); }
+    void setTopBar(std::shared_ptr<QVFeatureTopBarView> bar) { views_->setTopBar(std::move(bar)); }
+    void setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller) {
+        views_->setToolbarsViewController(std::move(controller));
+    }
 
     // Loading, injection and the processor.
     void createFeatureModel();
@@ -288,9 +297,15 @@ public:
     void viewWillLayoutSubviews() override;
 
     // QVContainerViewController.
-    void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override;
-    void qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) override;
-    std::shared_ptr<QVTransparentView> qv_containerView(std::size_t index) const override;
+    void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override {
+        views_->addChildViewController(child, toContainer);
+    }
+    void qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) override {
+        views_->addSubview(view, toContainer);
+    }
+    std::shared_ptr<QVTransparentView> qv_containerView(std::size_t index) const override {
+        return views_->containerView(index);
+    }
 
     // QVFeatureInteractionProvider.
     std::shared_ptr<QVFeatureInteraction> interaction() const override { return defaultInteraction(); }
@@ -388,49 +403,79 @@ public:
 
     // --- Undo integration (QVFeatureViewControllerUndo.cpp).
     // Only for a model with undo functionality.
-    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const { return featureUndoBehavior_; }
+    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const { return history_->featureUndoBehavior(); }
     bool hasUndoFunctionality() const { return true; }
     // The texts of the steps; none when the screen has no text of its own for the edit.
     std::optional<std::string> playbackDescriptionForAdjustmentOfItem(const QVFeatureItemPtr& item,
-                                                                      const std::string& presentableValue);
-    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item);
-    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item);
+                                                                      const std::string& presentableValue) {
+        return history_->playbackDescriptionForAdjustmentOfItem(item, presentableValue);
+    }
+    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item) {
+        return history_->playbackDescriptionForResetOfItem(item);
+    }
+    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item) {
+        return history_->playbackDescriptionForToggleOfItem(item);
+    }
     // Asked before the choice reaches the target object: it describes the option current before.
-    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item);
-    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item);
+    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
+        return history_->undoDescriptionForSelectionOfItem(item);
+    }
+    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
+        return history_->redoDescriptionForSelectionOfItem(item);
+    }
     // Raises for an item that is neither empty nor a subitem.
-    std::optional<std::string> playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item);
-    QVFeatureItemPtr currentSelectableItemForItemCollection(const QVFeatureItemCollectionPtr& collection);
+    std::optional<std::string> playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item) {
+        return history_->playbackDescriptionForSelectionOfSubItem(item);
+    }
+    QVFeatureItemPtr currentSelectableItemForItemCollection(const QVFeatureItemCollectionPtr& collection) {
+        return history_->currentSelectableItemForItemCollection(collection);
+    }
     // Runs the processor so that the output holds the restored edit, then flattens it.
-    void playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step);
+    void playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step) { history_->playFlattenStep(step); }
     // Whether the processor's input texture is the session's main screen texture object.
-    bool isUsingInitialInputTexture() override;
+    bool isUsingInitialInputTexture() override { return history_->isUsingInitialInputTexture(); }
 
-    // QVProcessorUndoBehaviorDelegate.
-    void playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) override;
-    void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) override;
+    // QVProcessorUndoBehaviorDelegate (QVFeatureHistory).
+    void playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) override { history_->playCustomStep(step); }
+    void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) override {
+        history_->replaceImageProcessorInputTextureWithTexture(texture);
+    }
     void recreateImageProcessor() override { createAndValidateImageProcessor(); }
-    std::shared_ptr<pf::Object> presetItemWithUniqueIdentifier(const std::optional<std::string>& identifier) override;
-    std::optional<std::string> uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) override;
-    pf::Dictionary imageProcessorInputModel() override;
-    void setImageProcessorInputModel(const pf::Dictionary& model) override;
-    std::shared_ptr<pf::Object> imageProcessorPresetItem() override;
-    void setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) override;
-    double imageProcessorPresetIntensity() override;
-    void setImageProcessorPresetIntensity(double intensity) override;
-    std::shared_ptr<MVTexture> imageProcessorInputTexture() override;
+    std::shared_ptr<pf::Object> presetItemWithUniqueIdentifier(const std::optional<std::string>& identifier) override {
+        return history_->presetItemWithUniqueIdentifier(identifier);
+    }
+    std::optional<std::string> uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) override {
+        return history_->uniqueIdentifierForPresetItem(item);
+    }
+    pf::Dictionary imageProcessorInputModel() override { return history_->imageProcessorInputModel(); }
+    void setImageProcessorInputModel(const pf::Dictionary& model) override { history_->setImageProcessorInputModel(model); }
+    std::shared_ptr<pf::Object> imageProcessorPresetItem() override { return history_->imageProcessorPresetItem(); }
+    void setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) override {
+        history_->setImageProcessorPresetItem(item);
+    }
+    double imageProcessorPresetIntensity() override { return history_->imageProcessorPresetIntensity(); }
+    void setImageProcessorPresetIntensity(double intensity) override { history_->setImageProcessorPresetIntensity(intensity); }
+    std::shared_ptr<MVTexture> imageProcessorInputTexture() override {
+        return std::as_const(*this).imageProcessorInputTexture();
+    }
 
-    // QVFeatureUndoBehaviorDelegate.
-    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior& behavior,
-                                                    const std::optional<std::string>& description) override;
-    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior& behavior,
-                                                    const std::optional<std::string>& description) override;
-    void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior& behavior,
-                                                   const std::optional<std::string>& description) override;
-    void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior& behavior,
-                                                   const std::optional<std::string>& description) override;
-    void featureUndoBehaviorFailed(QVFeatureUndoBehavior& behavior) override;
-    bool hasStoredAvailabilityBehaviorDelegate() const { return storedAvailabilityBehaviorDelegate_.has_value(); }
+    // QVFeatureUndoBehaviorDelegate (QVFeatureHistory).
+    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override {
+        history_->historyWillChange();
+    }
+    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override {
+        history_->historyWillChange();
+    }
+    void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&,
+                                                   const std::optional<std::string>& description) override {
+        history_->historyDidChange(description);
+    }
+    void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&,
+                                                   const std::optional<std::string>& description) override {
+        history_->historyDidChange(description);
+    }
+    void featureUndoBehaviorFailed(QVFeatureUndoBehavior&) override { history_->historyFailed(); }
+    bool hasStoredAvailabilityBehaviorDelegate() const { return history_->hasStoredAvailabilityBehaviorDelegate(); }
 
     // --- State bar actions, flatten, accept and reject (QVFeatureViewControllerActions.cpp).
     // The state bar items this screen never shows; none in the base.
@@ -440,8 +485,8 @@ public:
     void hideStateBarItem(std::uint64_t item);
     void updateUndoRedoStateBarButtons();
     // A failure is logged and changes nothing.
-    virtual void undoState();
-    void redoState();
+    virtual void undoState() { history_->undo(); }
+    void redoState() { history_->redo(); }
     virtual void trashPressed() {}
     virtual void addPressed() {}
     // Flattens and records the flatten as a step of the history.
@@ -597,8 +642,10 @@ protected:
     friend class QVFeatureColorPicking;
     friend class QVFeatureDrawers;
     friend class QVFeatureHelp;
+    friend class QVFeatureHistory;
     friend class QVFeatureMask;
     friend class QVFeatureObjects;
+    friend class QVFeatureViews;
     // The brushes subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
     // Tints the mask's preview brush in the feature category's colour.
@@ -625,21 +672,21 @@ protected:
 
     // The build order's steps, in order (see viewDidLoad).
     void buildFeature();
-    virtual void buildTopBar();
-    virtual void buildToolbarsViewController();
-    virtual void buildMVView();
-    virtual void buildStateBar();
-    virtual void buildTutorialBar();
-    virtual void buildPlaybackDescriptionView();
+    virtual void buildTopBar() { views_->buildTopBar(); }
+    virtual void buildToolbarsViewController() { views_->buildToolbarsViewController(); }
+    virtual void buildMVView() { views_->buildMVView(); }
+    virtual void buildStateBar() { views_->buildStateBar(); }
+    virtual void buildTutorialBar() { views_->buildTutorialBar(); }
+    virtual void buildPlaybackDescriptionView() { views_->buildPlaybackDescriptionView(); }
     void createInteractionBehavior();
     // Steps whose collaborators are not part of the application yet do nothing here; the
     // subsystems that provide them attach through these. Mask mode, the photo drawer, the colour
     // picker (QVFeatureViewControllerMask.cpp), brush controls and object interaction are built;
     // the last two reach their subsystems through the factories bound in the injector.
-    virtual void createFeatureUndoBehavior();
+    virtual void createFeatureUndoBehavior() { history_->createFeatureUndoBehavior(); }
     virtual void createMaskBehaviorIfNeeded() { mask_->createBehaviorIfNeeded(); }
     virtual void addBrushControlCapabilitiesIfNeeded();
-    virtual void createProcessorUndoBehavior();
+    virtual void createProcessorUndoBehavior() { history_->createProcessorUndoBehavior(); }
     virtual void createHelpTopicProvider() { help_->createTopicProvider(); }
     virtual void createHelpDrawerBehavior() { help_->createDrawerBehavior(); }
     virtual void createPhotoDrawerBehaviorIfNeeded() { drawers_->createPhotoDrawerBehaviorIfNeeded(); }
@@ -657,7 +704,7 @@ protected:
     virtual void addObjectInteractionCapabilitiesIfNeeded() { objects_->addCapabilitiesIfNeeded(); }
     void createDrawerMutexBehavior() { drawers_->createMutexBehavior(); }
     void createAvailabilityBehavior();
-    virtual void createTutorialModeBehavior();
+    virtual void createTutorialModeBehavior() { views_->createTutorialModeBehavior(); }
     void listenForVisibleCollectionChanges();
     virtual void updateProcessorObjectsHandlerIfNeeded() { objects_->updateProcessorObjectsHandlerIfNeeded(); }
 
@@ -701,9 +748,9 @@ protected:
 
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
-    std::shared_ptr<pf::View> transitionCanvasView() const override { return mvView_; }
-    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override { return containerBehavior_; }
-    std::shared_ptr<pf::View> transitionTopBar() const override { return topBar_; }
+    std::shared_ptr<pf::View> transitionCanvasView() const override { return mvView(); }
+    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override { return containerBehavior(); }
+    std::shared_ptr<pf::View> transitionTopBar() const override { return topBar(); }
     std::shared_ptr<pf::View> transitionToolbarsView() const override;
     std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
     std::optional<QVCategory> transitionFeatureCategory() const override;
@@ -723,12 +770,8 @@ protected:
 private:
     static void describeBrushControl(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
-    void placeSliderIndicatorView();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
     void endItemTransaction(const std::optional<std::string>& redoDescription);
-    void storeAvailabilityBehaviorDelegate();
-    void restoreAvailabilityBehaviorDelegate();
-    void showPlaybackDescription(const std::optional<std::string>& description);
     void presentProgressBeforeBlocking();
     // Renders the full-size result on the GPU queue's thread while the screen keeps drawing, then
     // hands it to the delegate; false when it cannot (no queue), and nothing was started.
@@ -747,15 +790,6 @@ private:
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool injectorInstalled_ = false;
 
-    std::shared_ptr<QVViewContainerBehavior> containerBehavior_;
-    std::shared_ptr<QVFeatureTopBarView> topBar_;
-    std::shared_ptr<QVToolbarsViewController> toolbarsViewController_;
-    std::shared_ptr<MVView> mvView_;
-    std::shared_ptr<QVStateBarView> stateBar_;
-    std::shared_ptr<QVStateBarView> tutorialBar_;
-    std::shared_ptr<QVTutorialModeBehavior> tutorialModeBehavior_;
-    std::shared_ptr<QVPlaybackDescriptionView> playbackDescriptionView_;
-    std::shared_ptr<QVSliderIndicatorView> sliderIndicatorView_;
 
     std::shared_ptr<QVInteractionBehavior> interactionBehavior_;
     std::shared_ptr<QVValueAdjustBehavior> adjustBehavior_;
@@ -765,10 +799,6 @@ private:
     std::shared_ptr<QVAvailabilitySyncBehavior> availabilityBehavior_;
     std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
-    std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
-    std::shared_ptr<QVFeatureUndoBehavior> featureUndoBehavior_;
-    // Set only between a "will undo/redo" and its "did" or "failed"; it may hold an empty delegate.
-    std::optional<std::weak_ptr<QVAvailabilitySyncBehaviorDelegate>> storedAvailabilityBehaviorDelegate_;
     pf::Observation visibleCollectionObservation_;
     pf::Observation sliderObservation_;
     std::vector<pf::Observation> targetObjectsObservations_;
@@ -796,10 +826,12 @@ private:
 
 
     // The screen's parts, each with the state of its job.
+    const std::unique_ptr<QVFeatureViews> views_ = std::make_unique<QVFeatureViews>(*this);
     const std::unique_ptr<QVFeatureBrushControls> brushControls_ = std::make_unique<QVFeatureBrushControls>(*this);
     const std::unique_ptr<QVFeatureColorPicking> colorPicking_ = std::make_unique<QVFeatureColorPicking>(*this);
     const std::unique_ptr<QVFeatureDrawers> drawers_ = std::make_unique<QVFeatureDrawers>(*this);
     const std::unique_ptr<QVFeatureHelp> help_ = std::make_unique<QVFeatureHelp>(*this);
+    const std::unique_ptr<QVFeatureHistory> history_ = std::make_unique<QVFeatureHistory>(*this);
     const std::unique_ptr<QVFeatureMask> mask_ = std::make_unique<QVFeatureMask>(*this);
     const std::unique_ptr<QVFeatureObjects> objects_ = std::make_unique<QVFeatureObjects>(*this);
 };

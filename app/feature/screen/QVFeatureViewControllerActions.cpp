@@ -54,21 +54,21 @@ bool featureScreenSameImage(const std::shared_ptr<MVTexture>& a, const std::shar
 
 void QVFeatureViewController::showStateBarItem(std::uint64_t item, bool enabled) {
     const auto hidden = hiddenStateBarItems();
-    if (std::find(hidden.begin(), hidden.end(), item) != hidden.end() || !stateBar_) return;
+    if (std::find(hidden.begin(), hidden.end(), item) != hidden.end() || !stateBar()) return;
     if (enabled)
-        stateBar_->enableItem(item);
+        stateBar()->enableItem(item);
     else
-        stateBar_->disableItem(item);
-    stateBar_->showItem(item);
+        stateBar()->disableItem(item);
+    stateBar()->showItem(item);
 }
 
 void QVFeatureViewController::hideStateBarItem(std::uint64_t item) {
-    if (stateBar_) stateBar_->hideItem(item);
+    if (stateBar()) stateBar()->hideItem(item);
 }
 
 void QVFeatureViewController::updateUndoRedoStateBarButtons() {
-    const bool canUndo = featureUndoBehavior_ && featureUndoBehavior_->canUndo();
-    const bool canRedo = featureUndoBehavior_ && featureUndoBehavior_->canRedo();
+    const bool canUndo = featureUndoBehavior() && featureUndoBehavior()->canUndo();
+    const bool canRedo = featureUndoBehavior() && featureUndoBehavior()->canRedo();
     if (!canUndo && !canRedo) {
         hideStateBarItem(QVStateBarItemUndo);
         hideStateBarItem(QVStateBarItemRedo);
@@ -93,13 +93,13 @@ void QVFeatureViewController::createStateBarListeners() {
             stateBarObservations_.push_back(
                 observe(keyPath, pf::ObservingOptions::Initial | pf::ObservingOptions::New, listener(update)));
     };
-    const bool hasUndo = featureUndoBehavior_ != nullptr;
+    const bool hasUndo = featureUndoBehavior() != nullptr;
 
     // Compare shows while there is something to compare with: a changed processor or a history.
     std::vector<std::string> compareKeys{"imageProcessorAtPassthroughState"};
     if (hasUndo) compareKeys.push_back("featureUndoBehavior.canUndo");
     observeAll(compareKeys, [](QVFeatureViewController& s) {
-        if (s.imageProcessorAtPassthroughState() && !featureScreenCanUndo(s.featureUndoBehavior_))
+        if (s.imageProcessorAtPassthroughState() && !featureScreenCanUndo(s.featureUndoBehavior()))
             s.hideStateBarItem(QVStateBarItemCompare);
         else
             s.showStateBarItem(QVStateBarItemCompare, true);
@@ -149,52 +149,11 @@ void QVFeatureViewController::stateBarViewItemPressed(QVStateBarView&, std::uint
     }
 }
 
-// --- Undo and redo.
-
-namespace {
-// Puts the availability delegate back whichever way the history call leaves: a result that is an
-// error, or an exception out of a step, reports neither "did" nor "failed".
-struct FeatureScreenAvailabilityGuard {
-    std::function<void()> restore;
-    ~FeatureScreenAvailabilityGuard() { restore(); }
-};
-}  // namespace
-
-void QVFeatureViewController::undoState() {
-    if (!featureUndoBehavior_) return;
-    auto behavior = featureUndoBehavior_;
-    pf::Status status;
-    {
-        FeatureScreenAvailabilityGuard guard{[this] { restoreAvailabilityBehaviorDelegate(); }};
-        status = behavior->undo();
-    }
-    if (!status) {
-        MVLogError("Error on popping from undo stack: %s", status.error().debugDescription().c_str());
-        return;
-    }
-    if (mvView_) mvView_->setNeedsDisplay();
-}
-
-void QVFeatureViewController::redoState() {
-    if (!featureUndoBehavior_) return;
-    auto behavior = featureUndoBehavior_;
-    pf::Status status;
-    {
-        FeatureScreenAvailabilityGuard guard{[this] { restoreAvailabilityBehaviorDelegate(); }};
-        status = behavior->redo();
-    }
-    if (!status) {
-        MVLogError("Error on popping from undo stack: %s", status.error().debugDescription().c_str());
-        return;
-    }
-    if (mvView_) mvView_->setNeedsDisplay();
-}
-
 // --- Flatten and reset.
 
 void QVFeatureViewController::flattenPressed() {
     flatten();
-    if (processorUndoBehavior_) processorUndoBehavior_->pushCustomStep(std::make_shared<QVFlattenPlaybackStep>());
+    if (processorUndoBehavior()) processorUndoBehavior()->pushCustomStep(std::make_shared<QVFlattenPlaybackStep>());
 }
 
 void QVFeatureViewController::flatten() {
@@ -223,7 +182,7 @@ void QVFeatureViewController::flatten() {
 void QVFeatureViewController::resetFeature() {
     resetMask();
     resetImageProcessor();
-    if (mvView_) mvView_->setNeedsDisplayContent();
+    if (mvView()) mvView()->setNeedsDisplayContent();
 }
 
 void QVFeatureViewController::resetImageProcessor() {
@@ -244,7 +203,7 @@ bool QVFeatureViewController::featureMadeChanges() {
     if (imageProcessor_)
         setImageProcessorAtDefaultState(imageProcessor_->defaultInputModel() == imageProcessor_->inputModel());
     if (!imageProcessorAtPassthroughState()) return true;
-    if (featureScreenCanUndo(featureUndoBehavior_)) return true;
+    if (featureScreenCanUndo(featureUndoBehavior())) return true;
     return session_ && !featureScreenSameImage(imageProcessorInputTexture(), session_->mainScreenTexture());
 }
 
@@ -287,7 +246,7 @@ bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
             auto screen = weakSelf.lock();
             if (!screen) return;
             screen->endAcceptInBackground();
-            if (screen->mvView_) screen->mvView_->setNeedsDisplay();
+            if (screen->mvView()) screen->mvView()->setNeedsDisplay();
             if (!rendered) {
                 MVLogError("Rendering the accepted result failed: %s", rendered.error().debugDescription().c_str());
                 screen->endAcceptProgress();

@@ -72,13 +72,13 @@ void QVFeatureViewController::prepareForPresentation(const pf::Rect& bounds, std
     const auto readyLater = [ready] { pf::DispatchQueue::main()->async(ready); };
     auto processor = imageProcessor_;
     auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-    if (presentationLoan_ || !supportsScreenProcessing_ || !processor || !mvView_ || !queue ||
+    if (presentationLoan_ || !supportsScreenProcessing_ || !processor || !mvView() || !queue ||
         !MVGLContext::currentContext()) {
         readyLater();
         return;
     }
-    const cv::Size2d size = mvView_->framebufferSize();
-    const cv::Rect2d visible = mvView_->visibleContentRect();
+    const cv::Size2d size = mvView()->framebufferSize();
+    const cv::Rect2d visible = mvView()->visibleContentRect();
     auto& screen = dynamic_cast<MVScreenProcessing&>(*processor);
     if (!(size.width > 0 && size.height > 0) || !screen.screenPassNeedsPreparation(size, visible)) {
         readyLater();
@@ -115,7 +115,7 @@ void QVFeatureViewController::bringFeatureTextureUpToDate() const {
     featureTextureBehindScreen_ = false;
     renderFullSizeResult();
     // The canvas shows the rendered result from now on.
-    if (mvView_) mvView_->setNeedsDisplay();
+    if (mvView()) mvView()->setNeedsDisplay();
 }
 
 void QVFeatureViewController::renderFullSizeResult() const {

@@ -59,14 +59,14 @@ void QVFeatureViewController::itemAdjustedToValue(const std::shared_ptr<QVFeatur
     // With screen processing each step only redraws: the processor draws the visible rectangle
     // straight to the screen. Otherwise the output texture is stale.
     if (supportsScreenProcessing_)
-        mvView_->setNeedsDisplay();
+        mvView()->setNeedsDisplay();
     else
-        mvView_->setNeedsDisplayContent();
+        mvView()->setNeedsDisplayContent();
 }
 
 void QVFeatureViewController::itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) {
     // One full-resolution render brings the output texture up to what the screen showed.
-    if (supportsScreenProcessing_ && isProcessorTargetObjectForFeatureItem(*item)) mvView_->setNeedsDisplayContent();
+    if (supportsScreenProcessing_ && isProcessorTargetObjectForFeatureItem(*item)) mvView()->setNeedsDisplayContent();
     performFeatureValueHandler(*this, *item, "ValueChangeEnded");
     processToScreen_ = false;
     endItemTransaction(playbackDescriptionForAdjustmentOfItem(item, featureScreenPresentableValue(*item)));
@@ -81,12 +81,12 @@ void QVFeatureViewController::updateActivePresetFrom(const QVFeaturePresetItemPt
                                                      const QVFeaturePresetItemPtr& to) {
     if (from) presetUnset(from);
     if (to) presetSet(to);
-    if (!mvView_) return;
+    if (!mvView()) return;
     // A drag that leaves the preset draws to the screen; its end renders the content once.
     if (processToScreen_ && supportsScreenProcessing_)
-        mvView_->setNeedsDisplay();
+        mvView()->setNeedsDisplay();
     else
-        mvView_->setNeedsDisplayContent();
+        mvView()->setNeedsDisplayContent();
 }
 
 void QVFeatureViewController::stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t item) {
@@ -119,11 +119,11 @@ void QVFeatureViewController::setSelectedCategory(QVFeatureItemCollectionPtr cat
 }
 
 void QVFeatureViewController::beginItemTransaction(const std::optional<std::string>& undoDescription) {
-    if (processorUndoBehavior_) processorUndoBehavior_->beginTransactionWithUndoDescription(undoDescription);
+    if (processorUndoBehavior()) processorUndoBehavior()->beginTransactionWithUndoDescription(undoDescription);
 }
 
 void QVFeatureViewController::endItemTransaction(const std::optional<std::string>& redoDescription) {
-    if (processorUndoBehavior_) processorUndoBehavior_->endTransactionWithRedoDescription(redoDescription);
+    if (processorUndoBehavior()) processorUndoBehavior()->endTransactionWithRedoDescription(redoDescription);
 }
 
 void QVFeatureViewController::toolbarViewControllerWillDeselectCategory(QVToolbarsViewController&,
@@ -258,13 +258,13 @@ void QVFeatureViewController::reactOnDeselectionOfItem(const QVFeatureItemPtr& i
 
 void QVFeatureViewController::selectItem(const QVFeatureItemPtr& item) {
     MVParameterAssert(item);
-    if (!toolbarsViewController_) return;
+    if (!toolbarsViewController()) return;
     const auto container = item->visualContainerItem();
     const bool callDelegate =
         item != selectedItem_ &&
         static_cast<const void*>(item.get()) != static_cast<const void*>(selectedCategory_.get()) &&
         (!container || container == visibleCollection());
-    toolbarsViewController_->selectItem(item, true, callDelegate);
+    toolbarsViewController()->selectItem(item, true, callDelegate);
 }
 
 void QVFeatureViewController::deselectSelectedItem() {
@@ -276,20 +276,20 @@ void QVFeatureViewController::deselectSelectedItem() {
             MVStringWithFormat(
                 "Currently selected item (%s) is expected to be contained in the currently visible collection (%s)",
                 selectedItem_->keyPath().c_str(), visible ? visible->keyPath().c_str() : "(null)"));
-    toolbarsViewController_->deselectSelectedSubitemInItemCollection(visible, true);
+    toolbarsViewController()->deselectSelectedSubitemInItemCollection(visible, true);
 }
 
 void QVFeatureViewController::deselectItemInItemCollection(const QVFeatureItemCollectionPtr& collection) {
-    if (!toolbarsViewController_) return;
-    toolbarsViewController_->deselectSelectedSubitemInItemCollection(collection, collection == visibleCollection());
+    if (!toolbarsViewController()) return;
+    toolbarsViewController()->deselectSelectedSubitemInItemCollection(collection, collection == visibleCollection());
 }
 
 void QVFeatureViewController::listenForVisibleCollectionChanges() {
     // The screen's visible collection is the toolbars'; their key is the one observed.
-    if (!toolbarsViewController_) return;
+    if (!toolbarsViewController()) return;
     std::weak_ptr<QVFeatureViewController> weakSelf = self();
     visibleCollectionObservation_ = qv_observe(
-        *toolbarsViewController_, "visibleCollection", [weakSelf](const pf::Value&, const pf::Value& newValue) {
+        *toolbarsViewController(), "visibleCollection", [weakSelf](const pf::Value&, const pf::Value& newValue) {
             auto screen = weakSelf.lock();
             if (!screen) return;
             screen->visibleCollectionChangedTo(newValue.isNull() ? nullptr
@@ -328,7 +328,7 @@ void QVFeatureViewController::resetValueAtKeyPath(const std::string& keyPath, pf
 void QVFeatureViewController::postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath,
                                                     pf::Object& target) {
     if (item->nonAdjustable()) {
-        if (mvView_) mvView_->setNeedsDisplayContent();
+        if (mvView()) mvView()->setNeedsDisplayContent();
     } else {
         auto value = target.valueForKeyPath(keyPath);
         itemAdjustedToValue(item, value.ok() ? value->doubleValue() : 0.0);
