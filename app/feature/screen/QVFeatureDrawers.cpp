@@ -17,10 +17,10 @@ void QVFeatureDrawers::createPhotoDrawerBehaviorIfNeeded() {
     });
     if (!hasPhotos) return;
     const auto& navigation = screen_.initialNavigationState();
-    photoDrawerBehavior_ = QVPhotoDrawerBehavior::initWithModel(
-        model, navigation ? navigation->photoDrawerState() : nullptr,
-        std::static_pointer_cast<pf::ViewController>(screen_.shared_from_this()), screen_.toolbarsViewController(),
-        screen_.topBar());
+    photoDrawerBehavior_ =
+        QVPhotoDrawerBehavior::initWithModel(model, navigation ? navigation->photoDrawerState() : nullptr,
+                                             std::static_pointer_cast<pf::ViewController>(screen_.shared_from_this()),
+                                             screen_.toolbarsViewController(), screen_.topBar());
     photoDrawerBehavior_->hidePhotoDrawer();
 }
 

@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVInputModelCheck.h"
+#include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -21,7 +22,6 @@
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/projects/QVSession.h"
-#include "MVEngine/view/MVView.h"
 
 namespace {
 // How long a replayed step's text shows.
@@ -105,8 +105,7 @@ QVFeatureItemPtr QVFeatureHistory::currentSelectableItemForItemCollection(
     return collection->selectableItemWithValue(*value);
 }
 
-std::optional<std::string> QVFeatureHistory::playbackDescriptionForSelectionOfSubItem(
-    const QVFeatureItemPtr& item) {
+std::optional<std::string> QVFeatureHistory::playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item) {
     MVParameterAssert(!item || QVFeatureViewController::isSubitem(*item));
     if (!item) return std::nullopt;
     auto containerTitle = featureUndoTitle(*item->visualContainerItem());
@@ -144,8 +143,7 @@ std::shared_ptr<pf::Object> QVFeatureHistory::presetItemWithUniqueIdentifier(
     return found;
 }
 
-std::optional<std::string> QVFeatureHistory::uniqueIdentifierForPresetItem(
-    const std::shared_ptr<pf::Object>& item) {
+std::optional<std::string> QVFeatureHistory::uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) {
     auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item);
     if (!preset) return std::nullopt;
     return preset->undoId();
@@ -169,7 +167,8 @@ std::shared_ptr<pf::Object> QVFeatureHistory::imageProcessorPresetItem() {
 }
 
 void QVFeatureHistory::setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) {
-    if (screen_.presetBehavior()) screen_.presetBehavior()->setActivePresetItem(std::dynamic_pointer_cast<QVFeaturePresetItem>(item));
+    if (screen_.presetBehavior())
+        screen_.presetBehavior()->setActivePresetItem(std::dynamic_pointer_cast<QVFeaturePresetItem>(item));
 }
 
 double QVFeatureHistory::imageProcessorPresetIntensity() {

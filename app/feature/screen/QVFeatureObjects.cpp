@@ -93,15 +93,15 @@ void QVFeatureObjects::observeBehavior() {
     MVAssert(behavior_);
     if (!screen_.model()->toggleTrashUponSelection()) return;
     std::weak_ptr<QVFeatureViewController> weakScreen = screen_.self();
-    trashUponSelectionObservation_ = qv_observe(*behavior_, "hasSelectedObjects",
-                                                [weakScreen](const pf::Value&, const pf::Value& newValue) {
-                                                    auto screen = weakScreen.lock();
-                                                    if (!screen || !screen->stateBar()) return;
-                                                    if (newValue.boolValue())
-                                                        screen->stateBar()->showItem(QVStateBarItemTrash);
-                                                    else
-                                                        screen->stateBar()->hideItem(QVStateBarItemTrash);
-                                                });
+    trashUponSelectionObservation_ =
+        qv_observe(*behavior_, "hasSelectedObjects", [weakScreen](const pf::Value&, const pf::Value& newValue) {
+            auto screen = weakScreen.lock();
+            if (!screen || !screen->stateBar()) return;
+            if (newValue.boolValue())
+                screen->stateBar()->showItem(QVStateBarItemTrash);
+            else
+                screen->stateBar()->hideItem(QVStateBarItemTrash);
+        });
 }
 
 void QVFeatureObjects::observeShowOriginal() {

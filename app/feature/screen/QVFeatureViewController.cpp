@@ -9,7 +9,6 @@
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
-#include "app/feature/screen/QVOutputOnlyProcessing.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVStringWithFormat.h"
 #include "app/feature/behaviors/QVDrawerMutexBehavior.h"
@@ -20,17 +19,18 @@
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/feature/screen/QVOutputOnlyProcessing.h"
+#include "app/feature/screen/objects/QVObjectInteractionFactory.h"
 #include "app/feature/views/QVSliderIndicatorView.h"
+#include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
-#include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/utilities/QVTurnByTurnRelease.h"
-#include "app/feature/screen/objects/QVObjectInteractionFactory.h"
-#include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
 #include "platform/foundation/PropertyList.h"
@@ -48,8 +48,8 @@ QVFeatureViewController::QVFeatureViewController(std::shared_ptr<QVSession> sess
 
 QVFeatureViewController::~QVFeatureViewController() {
     // The background work uses this screen's processor: it ends before the processor goes.
-    if (presentationLoan_) presentationLoan_->drain();
-    endAcceptInBackground();
+    presentation_->drain();
+    accept_->endInBackground();
     // A screen dropped without accept or reject (its owner went, or the build failed) must not
     // leave its bindings in the application's injector.
     restoreInjector();
@@ -61,8 +61,8 @@ QVFeatureViewController::~QVFeatureViewController() {
     // context is back on this thread when the screen has gone.
     const auto context = mvView() ? mvView()->context() : nullptr;
     if (context && MVContextLoan::isContextLent(*context)) imageProcessor_.reset();
-    QVTurnByTurnRelease::release({std::move(imageProcessor_), std::move(featureTexture_),
-                                  std::move(flattenedTexture_), mask_->takeTexture(), views_->takeMvView()});
+    QVTurnByTurnRelease::release({std::move(imageProcessor_), std::move(featureTexture_), std::move(flattenedTexture_),
+                                  mask_->takeTexture(), views_->takeMvView()});
 }
 
 void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewController>& d) {
@@ -156,7 +156,7 @@ void QVFeatureViewController::runBuildOrder() {
     listenForVisibleCollectionChanges();
     mvView()->setFramebufferDelegate(self<MVViewFramebufferDelegate>());
     mvView()->setNeedsDisplayContent();
-    builtForTraits_ = view()->traitCollection();
+    presentation_->noteBuiltTraits();
 }
 
 void QVFeatureViewController::createFeatureModel() {
@@ -196,7 +196,8 @@ void QVFeatureViewController::reserveFeatureTextureStorage(const MVTexture& phot
     const cv::Size2d mask = QVFeatureMask::sizeForInput(photo.size());
     queue->runAsync([width, height, format, mask] {
         MVGLTexturePool::reserve(width, height, format);
-        MVGLTexturePool::reserve(static_cast<int>(mask.width), static_cast<int>(mask.height), QVFeatureMask::pixelFormat());
+        MVGLTexturePool::reserve(static_cast<int>(mask.width), static_cast<int>(mask.height),
+                                 QVFeatureMask::pixelFormat());
     });
 }
 
@@ -324,6 +325,149 @@ std::optional<QVCategory> QVFeatureViewController::transitionFeatureCategory() c
     return model_ ? model_->featureCategory() : std::nullopt;
 }
 
+// --- The history's texts and the undo behaviours' delegate calls, handed to the history.
+
+std::optional<std::string> QVFeatureViewController::playbackDescriptionForAdjustmentOfItem(
+    const QVFeatureItemPtr& item, const std::string& presentableValue) {
+    return history_->playbackDescriptionForAdjustmentOfItem(item, presentableValue);
+}
+
+std::optional<std::string> QVFeatureViewController::playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item) {
+    return history_->playbackDescriptionForResetOfItem(item);
+}
+
+std::optional<std::string> QVFeatureViewController::playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item) {
+    return history_->playbackDescriptionForToggleOfItem(item);
+}
+
+std::optional<std::string> QVFeatureViewController::undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
+    return history_->undoDescriptionForSelectionOfItem(item);
+}
+
+std::optional<std::string> QVFeatureViewController::redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
+    return history_->redoDescriptionForSelectionOfItem(item);
+}
+
+std::optional<std::string> QVFeatureViewController::playbackDescriptionForSelectionOfSubItem(
+    const QVFeatureItemPtr& item) {
+    return history_->playbackDescriptionForSelectionOfSubItem(item);
+}
+
+QVFeatureItemPtr QVFeatureViewController::currentSelectableItemForItemCollection(
+    const QVFeatureItemCollectionPtr& collection) {
+    return history_->currentSelectableItemForItemCollection(collection);
+}
+
+void QVFeatureViewController::playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step) {
+    history_->playFlattenStep(step);
+}
+
+void QVFeatureViewController::playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
+    history_->playCustomStep(step);
+}
+
+void QVFeatureViewController::replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) {
+    history_->replaceImageProcessorInputTextureWithTexture(texture);
+}
+
+std::shared_ptr<pf::Object> QVFeatureViewController::presetItemWithUniqueIdentifier(
+    const std::optional<std::string>& identifier) {
+    return history_->presetItemWithUniqueIdentifier(identifier);
+}
+
+std::optional<std::string> QVFeatureViewController::uniqueIdentifierForPresetItem(
+    const std::shared_ptr<pf::Object>& item) {
+    return history_->uniqueIdentifierForPresetItem(item);
+}
+
+pf::Dictionary QVFeatureViewController::imageProcessorInputModel() {
+    return history_->imageProcessorInputModel();
+}
+
+void QVFeatureViewController::setImageProcessorInputModel(const pf::Dictionary& model) {
+    history_->setImageProcessorInputModel(model);
+}
+
+std::shared_ptr<pf::Object> QVFeatureViewController::imageProcessorPresetItem() {
+    return history_->imageProcessorPresetItem();
+}
+
+void QVFeatureViewController::setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) {
+    history_->setImageProcessorPresetItem(item);
+}
+
+double QVFeatureViewController::imageProcessorPresetIntensity() {
+    return history_->imageProcessorPresetIntensity();
+}
+
+void QVFeatureViewController::setImageProcessorPresetIntensity(double intensity) {
+    history_->setImageProcessorPresetIntensity(intensity);
+}
+
+std::shared_ptr<MVTexture> QVFeatureViewController::imageProcessorInputTexture() {
+    return std::as_const(*this).imageProcessorInputTexture();
+}
+
+void QVFeatureViewController::featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&,
+                                                                         const std::optional<std::string>&) {
+    history_->historyWillChange();
+}
+
+void QVFeatureViewController::featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&,
+                                                                         const std::optional<std::string>&) {
+    history_->historyWillChange();
+}
+
+void QVFeatureViewController::featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&,
+                                                                        const std::optional<std::string>& description) {
+    history_->historyDidChange(description);
+}
+
+void QVFeatureViewController::featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&,
+                                                                        const std::optional<std::string>& description) {
+    history_->historyDidChange(description);
+}
+
+void QVFeatureViewController::featureUndoBehaviorFailed(QVFeatureUndoBehavior&) {
+    history_->historyFailed();
+}
+
+// --- Calls handed to the parts.
+
+void QVFeatureViewController::qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child,
+                                                        std::size_t toContainer) {
+    views_->addChildViewController(child, toContainer);
+}
+
+void QVFeatureViewController::qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) {
+    views_->addSubview(view, toContainer);
+}
+
+std::shared_ptr<QVTransparentView> QVFeatureViewController::qv_containerView(std::size_t index) const {
+    return views_->containerView(index);
+}
+
+void QVFeatureViewController::prepareForPresentation(const pf::Rect& bounds, std::function<void()> ready) {
+    presentation_->prepare(bounds, std::move(ready));
+}
+
+void QVFeatureViewController::setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller) {
+    views_->setToolbarsViewController(std::move(controller));
+}
+
+void QVFeatureViewController::useCustomMaskBehaviorBrushModelProvider(
+    const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider) {
+    mask_->useCustomBrushModelProvider(provider);
+}
+
+std::shared_ptr<QVPhotoDrawerNavigationState> QVFeatureViewController::photoDrawerNavigationState() const {
+    return drawers_->photoDrawerNavigationState();
+}
+
+void QVFeatureViewController::objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event) {
+    objects_->framebufferChangeEvent(event);
+}
+
 // --- State.
 
 // Shows the processor's state after the history changed it.
@@ -336,7 +480,6 @@ void QVFeatureViewController::showProcessorAfterHistoryChange() {
     featureTextureBehindScreen_ = true;
     if (mvView()) mvView()->setNeedsDisplayContent();
 }
-
 
 void QVFeatureViewController::setFlattenedTexture(std::shared_ptr<MVTexture> texture) {
     changeValue("flattenedTexture", [&] { flattenedTexture_ = std::move(texture); });
@@ -399,28 +542,12 @@ void QVFeatureViewController::viewWillAppear(bool animated) {
 
 void QVFeatureViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
     QVViewController::traitCollectionDidChange(previous);
-    if (isViewLoaded()) builtForTraits_ = view()->traitCollection();
+    presentation_->traitCollectionDidChange();
 }
 
-// The screen's views and its child controllers are built before its view enters a window. When
-// the window's traits differ from those they were built under, they hear of it here as they
-// would of a change of the window's traits: the containers install each view's constraint set
-// for the size class, and the toolbars turn sideways.
 void QVFeatureViewController::viewWillLayoutSubviews() {
     QVViewController::viewWillLayoutSubviews();
-    if (!builtForTraits_ || !view()->window()) return;
-    const pf::TraitCollection previous = *builtForTraits_;
-    if (previous == view()->traitCollection()) return;
-    builtForTraits_ = view()->traitCollection();
-    std::function<void(pf::View&)> tell = [&](pf::View& v) {
-        v.traitCollectionDidChange(previous);
-        const auto subviews = v.subviews();
-        for (const auto& sub : subviews) tell(*sub);
-    };
-    tell(*view());
-    QVViewController::traitCollectionDidChange(previous);
-    // The views move in the next layout pass, not in the one under way.
-    view()->setNeedsLayout();
+    presentation_->viewWillLayoutSubviews();
 }
 
 std::shared_ptr<QVUserInteractionListener> QVFeatureViewController::stateBarHider() const {

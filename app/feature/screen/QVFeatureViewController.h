@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "MVEngine/view/MVView.h"
-#include "app/tutorials/screens/QVTutorialHostController.h"
-#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 #include "app/controls/QVColorPickerViewController.h"
 #include "app/feature/behaviors/QVAvailabilitySyncBehavior.h"
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
@@ -17,7 +15,7 @@
 #include "app/feature/behaviors/QVPresetBehavior.h"
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
-#include "app/feature/screen/QVFeatureViewControllerDelegate.h"
+#include "app/feature/screen/QVFeatureAccept.h"
 #include "app/feature/screen/QVFeatureBrushControls.h"
 #include "app/feature/screen/QVFeatureColorPicking.h"
 #include "app/feature/screen/QVFeatureDrawers.h"
@@ -25,20 +23,24 @@
 #include "app/feature/screen/QVFeatureHistory.h"
 #include "app/feature/screen/QVFeatureMask.h"
 #include "app/feature/screen/QVFeatureObjects.h"
+#include "app/feature/screen/QVFeaturePresentation.h"
+#include "app/feature/screen/QVFeatureViewControllerDelegate.h"
 #include "app/feature/screen/QVFeatureViews.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
-#include "app/foundation/utilities/QVWorkInFlight.h"
-#include "app/storage/undo/QVFeatureUndoBehavior.h"
-#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/features/brushes/QVMaskBehavior.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
+#include "app/foundation/views/QVViewController.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
 #include "app/help/topics/QVFeatureHelpTopicProvider.h"
-#include "app/foundation/views/QVViewController.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/tutorials/screens/QVTutorialHostController.h"
+#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 #include "platform/runtime/Observation.h"
 
 namespace pf {
@@ -144,7 +146,9 @@ public:
     const std::shared_ptr<QVStateBarView>& stateBar() const { return views_->stateBar(); }
     const std::shared_ptr<QVStateBarView>& tutorialBar() const { return views_->tutorialBar(); }
     // Shows the tutorial button on the tutorial bar while tutorial mode is on.
-    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const { return views_->tutorialModeBehavior(); }
+    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const {
+        return views_->tutorialModeBehavior();
+    }
     std::shared_ptr<QVUserInteractionListener> stateBarHider() const;
     // The flattened texture once there is one, otherwise the session's main screen texture.
     std::shared_ptr<MVTexture> imageProcessorInputTexture() const;
@@ -172,22 +176,22 @@ public:
     // accept whose result renders in the background, waits for that.
     void bringFeatureTextureUpToDate() const;
     // Whether an accept's full-size result is being rendered in the background.
-    bool isAcceptRenderingInBackground() const;
+    bool isAcceptRenderingInBackground() const { return accept_->isRenderingInBackground(); }
     // An accept is under way from the accept button until the main screen has kept its result
-    // (or the accept failed): the program's end waits for it.
-    void acceptFinished() { acceptWork_.reset(); }
-    static constexpr double kAcceptSecondsAtExit = 15;
+    // (or the accept failed): the program's end waits for it (QVFeatureAccept).
+    void acceptFinished() { accept_->finished(); }
+    static constexpr double kAcceptSecondsAtExit = QVFeatureAccept::kSecondsAtExit;
     // Shows the progress of an accept: the tool tips yield to it (the tip on screen hides, no
     // other comes while it runs) and the progress animation starts. `endAcceptProgress` ends both
     // when the accept stops short of the screen's going (a failure).
-    void startAcceptProgress();
-    void endAcceptProgress();
+    void startAcceptProgress() { accept_->startProgress(); }
+    void endAcceptProgress() { accept_->endProgress(); }
     // Builds and lays out the screen over `bounds` (the window's, in points) before it is presented;
     // images its first screen pass would make from the photo are made on the GPU queue, the context
     // lent and the window drawing. `ready` follows on the main queue (at once when there are none,
     // also after a failure, the pass then making them), never once the screen has gone.
     void prepareForPresentation(const pf::Rect& bounds, std::function<void()> ready);
-    bool isPreparingForPresentation() const;  // those images are being made
+    bool isPreparingForPresentation() const { return presentation_->isPreparing(); }  // those images are being made
     // Shows the processor's state after the history changed it: processes it or, over a processor
     // that draws the screen itself and whose processing only draws, redraws the canvas and leaves
     // the full-size result behind the screen until it is asked for.
@@ -261,9 +265,7 @@ public:
     void setStateBar(std::shared_ptr<QVStateBarView> bar) { views_->setStateBar(std::move(bar)); }
     void setTutorialBar(std::shared_ptr<QVStateBarView> bar) { views_->setTutorialBar(std::move(bar)); }
     void setTopBar(std::shared_ptr<QVFeatureTopBarView> bar) { views_->setTopBar(std::move(bar)); }
-    void setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller) {
-        views_->setToolbarsViewController(std::move(controller));
-    }
+    void setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller);
 
     // Loading, injection and the processor.
     void createFeatureModel();
@@ -297,15 +299,9 @@ public:
     void viewWillLayoutSubviews() override;
 
     // QVContainerViewController.
-    void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override {
-        views_->addChildViewController(child, toContainer);
-    }
-    void qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) override {
-        views_->addSubview(view, toContainer);
-    }
-    std::shared_ptr<QVTransparentView> qv_containerView(std::size_t index) const override {
-        return views_->containerView(index);
-    }
+    void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override;
+    void qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) override;
+    std::shared_ptr<QVTransparentView> qv_containerView(std::size_t index) const override;
 
     // QVFeatureInteractionProvider.
     std::shared_ptr<QVFeatureInteraction> interaction() const override { return defaultInteraction(); }
@@ -341,7 +337,7 @@ public:
 
     // QVFeatureTopBarViewDelegate.
     void featureTopBarDidRejectChanges(QVFeatureTopBarView& bar) override;
-    void featureTopBarDidAcceptChanges(QVFeatureTopBarView& bar) override;
+    void featureTopBarDidAcceptChanges(QVFeatureTopBarView&) override { accept_->accept(); }
     // Posts the "Help" button event, then opens the help drawer.
     void featureTopBarHelpPressed(QVFeatureTopBarView&) override { help_->helpPressed(); }
 
@@ -403,78 +399,48 @@ public:
 
     // --- Undo integration (QVFeatureViewControllerUndo.cpp).
     // Only for a model with undo functionality.
-    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const { return history_->featureUndoBehavior(); }
+    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const {
+        return history_->featureUndoBehavior();
+    }
     bool hasUndoFunctionality() const { return true; }
     // The texts of the steps; none when the screen has no text of its own for the edit.
     std::optional<std::string> playbackDescriptionForAdjustmentOfItem(const QVFeatureItemPtr& item,
-                                                                      const std::string& presentableValue) {
-        return history_->playbackDescriptionForAdjustmentOfItem(item, presentableValue);
-    }
-    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item) {
-        return history_->playbackDescriptionForResetOfItem(item);
-    }
-    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item) {
-        return history_->playbackDescriptionForToggleOfItem(item);
-    }
+                                                                      const std::string& presentableValue);
+    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item);
+    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item);
     // Asked before the choice reaches the target object: it describes the option current before.
-    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
-        return history_->undoDescriptionForSelectionOfItem(item);
-    }
-    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
-        return history_->redoDescriptionForSelectionOfItem(item);
-    }
+    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item);
+    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item);
     // Raises for an item that is neither empty nor a subitem.
-    std::optional<std::string> playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item) {
-        return history_->playbackDescriptionForSelectionOfSubItem(item);
-    }
-    QVFeatureItemPtr currentSelectableItemForItemCollection(const QVFeatureItemCollectionPtr& collection) {
-        return history_->currentSelectableItemForItemCollection(collection);
-    }
+    std::optional<std::string> playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item);
+    QVFeatureItemPtr currentSelectableItemForItemCollection(const QVFeatureItemCollectionPtr& collection);
     // Runs the processor so that the output holds the restored edit, then flattens it.
-    void playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step) { history_->playFlattenStep(step); }
+    void playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step);
     // Whether the processor's input texture is the session's main screen texture object.
     bool isUsingInitialInputTexture() override { return history_->isUsingInitialInputTexture(); }
 
     // QVProcessorUndoBehaviorDelegate (QVFeatureHistory).
-    void playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) override { history_->playCustomStep(step); }
-    void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) override {
-        history_->replaceImageProcessorInputTextureWithTexture(texture);
-    }
+    void playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) override;
+    void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) override;
     void recreateImageProcessor() override { createAndValidateImageProcessor(); }
-    std::shared_ptr<pf::Object> presetItemWithUniqueIdentifier(const std::optional<std::string>& identifier) override {
-        return history_->presetItemWithUniqueIdentifier(identifier);
-    }
-    std::optional<std::string> uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) override {
-        return history_->uniqueIdentifierForPresetItem(item);
-    }
-    pf::Dictionary imageProcessorInputModel() override { return history_->imageProcessorInputModel(); }
-    void setImageProcessorInputModel(const pf::Dictionary& model) override { history_->setImageProcessorInputModel(model); }
-    std::shared_ptr<pf::Object> imageProcessorPresetItem() override { return history_->imageProcessorPresetItem(); }
-    void setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) override {
-        history_->setImageProcessorPresetItem(item);
-    }
-    double imageProcessorPresetIntensity() override { return history_->imageProcessorPresetIntensity(); }
-    void setImageProcessorPresetIntensity(double intensity) override { history_->setImageProcessorPresetIntensity(intensity); }
-    std::shared_ptr<MVTexture> imageProcessorInputTexture() override {
-        return std::as_const(*this).imageProcessorInputTexture();
-    }
+    std::shared_ptr<pf::Object> presetItemWithUniqueIdentifier(const std::optional<std::string>& identifier) override;
+    std::optional<std::string> uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) override;
+    pf::Dictionary imageProcessorInputModel() override;
+    void setImageProcessorInputModel(const pf::Dictionary& model) override;
+    std::shared_ptr<pf::Object> imageProcessorPresetItem() override;
+    void setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) override;
+    double imageProcessorPresetIntensity() override;
+    void setImageProcessorPresetIntensity(double intensity) override;
+    std::shared_ptr<MVTexture> imageProcessorInputTexture() override;
 
     // QVFeatureUndoBehaviorDelegate (QVFeatureHistory).
-    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override {
-        history_->historyWillChange();
-    }
-    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override {
-        history_->historyWillChange();
-    }
+    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override;
+    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override;
     void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&,
-                                                   const std::optional<std::string>& description) override {
-        history_->historyDidChange(description);
-    }
+                                                   const std::optional<std::string>& description) override;
     void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&,
-                                                   const std::optional<std::string>& description) override {
-        history_->historyDidChange(description);
-    }
-    void featureUndoBehaviorFailed(QVFeatureUndoBehavior&) override { history_->historyFailed(); }
+                                                   const std::optional<std::string>& description) override;
+    void featureUndoBehaviorFailed(QVFeatureUndoBehavior&) override;
     bool hasStoredAvailabilityBehaviorDelegate() const { return history_->hasStoredAvailabilityBehaviorDelegate(); }
 
     // --- State bar actions, flatten, accept and reject (QVFeatureViewControllerActions.cpp).
@@ -508,18 +474,18 @@ public:
     // Gives the mask behaviour the provider of its brushes (held weakly there: the caller keeps
     // it) and tints the preview brush made from it in the feature category's colour, as the
     // mask's first preview brush was. A screen without a mask fails an assertion.
-    void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider) {
-        mask_->useCustomBrushModelProvider(provider);
+    void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider);
+    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const {
+        return drawers_->photoDrawerBehavior();
     }
-    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return drawers_->photoDrawerBehavior(); }
     // The colour items and the picker (QVFeatureColorPicking).
     QVFeatureColorPicking& colorPicking() const { return *colorPicking_; }
     const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicking_->picker(); }
-    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker) { colorPicking_->setPicker(std::move(picker)); }
-    // The photo drawer's state for the next screen; empty without a photo drawer.
-    std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const {
-        return drawers_->photoDrawerNavigationState();
+    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker) {
+        colorPicking_->setPicker(std::move(picker));
     }
+    // The photo drawer's state for the next screen; empty without a photo drawer.
+    std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const;
     // The mask takes strokes only while the feature shows an effect: observable as
     // "isMaskEnabled", which follows "imageProcessorAtPassthroughState".
     virtual bool isMaskEnabled() const { return !imageProcessorAtPassthroughState(); }
@@ -581,7 +547,9 @@ public:
     // models with hasObjectInteraction (QVFeatureObjects).
 
     // Null until the capability is added.
-    const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const { return objects_->behavior(); }
+    const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const {
+        return objects_->behavior();
+    }
     std::shared_ptr<QVObjectHighlightingView> highlightingView() const { return objects_->highlightingView(); }
     // The behaviour itself.
     std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objects_->behavior(); }
@@ -597,9 +565,7 @@ public:
     std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const { return objects_->processorObjectsHandler(); }
     // Keeps the highlighting frame on the visible image; nothing while the canvas frame is zero.
     void updateHighlightingView() { objects_->updateHighlightingView(); }
-    void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event) {
-        objects_->framebufferChangeEvent(event);
-    }
+    void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
 
     // QVObjectTransformationValidatorProvider: none in the base screen.
     std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override { return nullptr; }
@@ -638,6 +604,7 @@ public:
     virtual void brushControlItemDeselected() {}
 
 protected:
+    friend class QVFeatureAccept;
     friend class QVFeatureBrushControls;
     friend class QVFeatureColorPicking;
     friend class QVFeatureDrawers;
@@ -645,6 +612,7 @@ protected:
     friend class QVFeatureHistory;
     friend class QVFeatureMask;
     friend class QVFeatureObjects;
+    friend class QVFeaturePresentation;
     friend class QVFeatureViews;
     // The brushes subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
@@ -749,13 +717,14 @@ protected:
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
     std::shared_ptr<pf::View> transitionCanvasView() const override { return mvView(); }
-    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override { return containerBehavior(); }
+    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override {
+        return containerBehavior();
+    }
     std::shared_ptr<pf::View> transitionTopBar() const override { return topBar(); }
     std::shared_ptr<pf::View> transitionToolbarsView() const override;
     std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
     std::optional<QVCategory> transitionFeatureCategory() const override;
     QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
-
 
     // The undo step of one colour change: the processor undo behaviour's transaction while the
     // screen has one. The undo integration may route it elsewhere.
@@ -772,13 +741,8 @@ private:
     void runBuildOrder();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
     void endItemTransaction(const std::optional<std::string>& redoDescription);
-    void presentProgressBeforeBlocking();
-    // Renders the full-size result on the GPU queue's thread while the screen keeps drawing, then
-    // hands it to the delegate; false when it cannot (no queue), and nothing was started.
-    bool acceptWithFullSizeResultInBackground();
     void renderFullSizeResult() const;
-    void endAcceptInBackground();
-    void reportFailedAccept(const pf::Error& error);
+    void setFeatureTextureBehindScreen(bool behind) const { featureTextureBehindScreen_ = behind; }
 
     std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
     std::shared_ptr<QVFeature> model_;
@@ -789,7 +753,6 @@ private:
     std::shared_ptr<MVImageProcessor> imageProcessor_;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool injectorInstalled_ = false;
-
 
     std::shared_ptr<QVInteractionBehavior> interactionBehavior_;
     std::shared_ptr<QVValueAdjustBehavior> adjustBehavior_;
@@ -804,8 +767,6 @@ private:
     std::vector<pf::Observation> targetObjectsObservations_;
     std::vector<pf::Observation> stateBarObservations_;
 
-
-
     QVFeatureItemPtr selectedItem_;
     QVFeatureItemCollectionPtr selectedCategory_;
     bool supportsScreenProcessing_ = false;
@@ -815,15 +776,7 @@ private:
     // The processor draws the screen itself and its processing only draws (QVOutputOnlyProcessing).
     bool defersFullSizeResult_ = false;
     mutable bool featureTextureBehindScreen_ = false;
-    // The full-size result of an accept being rendered on the GPU queue's thread, with the canvas's
-    // context lent to it; touches are ignored meanwhile.
-    mutable std::shared_ptr<MVContextLoan> acceptLoan_;
-    bool ignoringTouchesForAccept_ = false;
-    std::shared_ptr<QVWorkInFlight::Token> acceptWork_;
-    std::shared_ptr<MVContextLoan> presentationLoan_;  // the loan of prepareForPresentation
     bool showOriginal_ = false;
-    std::optional<pf::TraitCollection> builtForTraits_;
-
 
     // The screen's parts, each with the state of its job.
     const std::unique_ptr<QVFeatureViews> views_ = std::make_unique<QVFeatureViews>(*this);
@@ -834,4 +787,6 @@ private:
     const std::unique_ptr<QVFeatureHistory> history_ = std::make_unique<QVFeatureHistory>(*this);
     const std::unique_ptr<QVFeatureMask> mask_ = std::make_unique<QVFeatureMask>(*this);
     const std::unique_ptr<QVFeatureObjects> objects_ = std::make_unique<QVFeatureObjects>(*this);
+    const std::unique_ptr<QVFeaturePresentation> presentation_ = std::make_unique<QVFeaturePresentation>(*this);
+    const std::unique_ptr<QVFeatureAccept> accept_ = std::make_unique<QVFeatureAccept>(*this);
 };

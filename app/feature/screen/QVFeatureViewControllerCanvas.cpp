@@ -63,46 +63,6 @@ bool QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rec
     return true;
 }
 
-// --- Before the presentation.
-
-void QVFeatureViewController::prepareForPresentation(const pf::Rect& bounds, std::function<void()> ready) {
-    const auto& root = view();
-    root->setFrame(bounds);
-    root->layoutIfNeeded();
-    const auto readyLater = [ready] { pf::DispatchQueue::main()->async(ready); };
-    auto processor = imageProcessor_;
-    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-    if (presentationLoan_ || !supportsScreenProcessing_ || !processor || !mvView() || !queue ||
-        !MVGLContext::currentContext()) {
-        readyLater();
-        return;
-    }
-    const cv::Size2d size = mvView()->framebufferSize();
-    const cv::Rect2d visible = mvView()->visibleContentRect();
-    auto& screen = dynamic_cast<MVScreenProcessing&>(*processor);
-    if (!(size.width > 0 && size.height > 0) || !screen.screenPassNeedsPreparation(size, visible)) {
-        readyLater();
-        return;
-    }
-    const std::weak_ptr<QVFeatureViewController> weakSelf = self();
-    presentationLoan_ = MVContextLoan::lend(
-        queue, [processor, size, visible] { dynamic_cast<MVScreenProcessing&>(*processor).prepareScreenPass(size, visible); },
-        [weakSelf, ready](const pf::Status& prepared) {
-            auto screen = weakSelf.lock();
-            if (!screen) return;
-            screen->presentationLoan_.reset();
-            // The screen pass makes them itself then: slower, the same picture.
-            if (!prepared)
-                MVLogError("The feature screen's first picture was not prepared in the background: %s",
-                           prepared.error().debugDescription().c_str());
-            ready();
-        });
-}
-
-bool QVFeatureViewController::isPreparingForPresentation() const {
-    return presentationLoan_ && presentationLoan_->isOutstanding();
-}
-
 const std::shared_ptr<MVTexture>& QVFeatureViewController::featureTexture() const {
     bringFeatureTextureUpToDate();
     return featureTexture_;
@@ -110,7 +70,7 @@ const std::shared_ptr<MVTexture>& QVFeatureViewController::featureTexture() cons
 
 void QVFeatureViewController::bringFeatureTextureUpToDate() const {
     // The result an accept renders in the background is ready once its work has run.
-    if (acceptLoan_) acceptLoan_->waitUntilFinished();
+    accept_->waitForBackgroundRendering();
     if (!featureTextureBehindScreen_ || !imageProcessor_) return;
     featureTextureBehindScreen_ = false;
     renderFullSizeResult();
@@ -125,10 +85,6 @@ void QVFeatureViewController::renderFullSizeResult() const {
             .processInRect(cv::Rect2d(cv::Point2d(), featureTexture_->size()));
     else
         imageProcessor_->process();
-}
-
-bool QVFeatureViewController::isAcceptRenderingInBackground() const {
-    return acceptLoan_ && acceptLoan_->isOutstanding();
 }
 
 std::shared_ptr<MVTexture> QVFeatureViewController::alternativeContentTexture() {

@@ -1,12 +1,12 @@
 #include "app/feature/screen/QVFeatureViews.h"
 
-#include "app/feature/screen/QVFeatureViewController.h"
+#include "MVEngine/view/MVView.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
-#include "app/tutorials/screens/QVTutorialModeBehavior.h"
+#include "app/feature/screen/QVFeatureViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
-#include "MVEngine/view/MVView.h"
+#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -55,8 +55,7 @@ void QVFeatureViews::createContainers(std::size_t count) {
     containerBehavior_ = QVViewContainerBehavior::make(*screen_.view(), count);
 }
 
-void QVFeatureViews::addChildViewController(const std::shared_ptr<pf::ViewController>& child,
-                                            std::size_t toContainer) {
+void QVFeatureViews::addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) {
     containerBehavior_->addChildViewController(screen_, child, toContainer);
 }
 
@@ -282,4 +281,3 @@ void QVFeatureViews::setToolbarsViewController(std::shared_ptr<QVToolbarsViewCon
     toolbarsViewController_->setDelegate(screen_.self<QVToolbarsViewControllerDelegate>());
     addChildViewController(toolbarsViewController_, QVFeatureViewController::kToolbarsContainer);
 }
-

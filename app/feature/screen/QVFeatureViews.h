@@ -9,7 +9,7 @@ namespace pf {
 class Screen;
 class View;
 class ViewController;
-}
+}  // namespace pf
 class MVView;
 class QVFeatureTopBarView;
 class QVFeatureViewController;
