@@ -397,7 +397,7 @@ public:
     // Deselects the selected item when it is the item or lies under it.
     void deselectSelectedItemUponUnavailabilityOfItem(const QVFeatureItemPtr& item);
 
-    // --- Undo integration (QVFeatureViewControllerUndo.cpp).
+    // --- Undo integration (QVFeatureHistory).
     // Only for a model with undo functionality.
     const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const {
         return history_->featureUndoBehavior();
@@ -649,7 +649,7 @@ protected:
     void createInteractionBehavior();
     // Steps whose collaborators are not part of the application yet do nothing here; the
     // subsystems that provide them attach through these. Mask mode, the photo drawer, the colour
-    // picker (QVFeatureViewControllerMask.cpp), brush controls and object interaction are built;
+    // picker (QVFeatureMask, QVFeatureDrawers, QVFeatureColorPicking), brush controls and object interaction are built;
     // the last two reach their subsystems through the factories bound in the injector.
     virtual void createFeatureUndoBehavior() { history_->createFeatureUndoBehavior(); }
     virtual void createMaskBehaviorIfNeeded() { mask_->createBehaviorIfNeeded(); }
