@@ -17,7 +17,33 @@
 #include "app/tutorials/QVToolTipsBehavior.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/RenderServer.h"
+#include "app/storage/projects/QVSession.h"
 #include "platform/ui/views/Application.h"
+
+namespace {
+// Whether two textures hold the same image. A copy carries its source's generation identifier,
+// so equal identifiers settle it without reading pixels back.
+bool featureAcceptSameImage(const std::shared_ptr<MVTexture>& a, const std::shared_ptr<MVTexture>& b) {
+    if (a == b) return true;
+    if (!a || !b || a->size() != b->size() || a->pixelFormat() != b->pixelFormat()) return false;
+    if (a->generationID() == b->generationID()) return true;
+    const cv::Mat first = a->image(), second = b->image();
+    return first.size() == second.size() && first.type() == second.type() &&
+           cv::norm(first.reshape(1), second.reshape(1), cv::NORM_INF) == 0;
+}
+}  // namespace
+
+// A changed processor, a history to undo, or an input that is no longer the session's image. The
+// input is compared by its pixels: undoing past a flatten copies the session's image back into
+// the flattened texture, which is then another object holding the same photo.
+bool QVFeatureAccept::madeChanges() {
+    if (const auto& processor = screen_.imageProcessor())
+        screen_.setImageProcessorAtDefaultState(processor->defaultInputModel() == processor->inputModel());
+    if (!screen_.imageProcessorAtPassthroughState()) return true;
+    if (const auto& undo = screen_.featureUndoBehavior(); undo && undo->canUndo()) return true;
+    const auto& session = screen_.session();
+    return session && !featureAcceptSameImage(screen_.imageProcessorInputTexture(), session->mainScreenTexture());
+}
 
 void QVFeatureAccept::accept() {
     if (isRenderingInBackground()) return;

@@ -27,6 +27,8 @@ public:
     static constexpr double kSecondsAtExit = 15;
 
     void accept();
+    // Whether accepting now changes the photo.
+    bool madeChanges();
     // The main screen has kept the result, or the accept failed.
     void finished() { work_.reset(); }
     void startProgress();

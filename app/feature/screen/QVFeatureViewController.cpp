@@ -12,6 +12,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVStringWithFormat.h"
 #include "app/feature/behaviors/QVDrawerMutexBehavior.h"
+#include "app/feature/collections/QVFeatureBrushControlItemCollection.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/behaviors/QVSliderIndicatorBehavior.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
@@ -19,17 +20,20 @@
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
-#include "app/feature/screen/QVOutputOnlyProcessing.h"
+#include "app/feature/screen/brushes/QVBrushControlFactory.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
 #include "app/feature/views/QVSliderIndicatorView.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVFrameBufferSizeChangeEvent.h"
+#include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/utilities/QVTurnByTurnRelease.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/storage/playback/QVFlattenPlaybackStep.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
@@ -37,10 +41,8 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Window.h"
 
-// A feature screen's opening: the model, the injection module, the textures and the processor,
-// and the behaviours composed in the build order; its state as the rest of the screen reads it.
-// Its views, its items and the canvas content are in the QVFeatureViewController*.cpp files beside
-// this one.
+// A feature screen's opening: the model, the injection module and the build order that composes
+// the parts; the delegate calls the screen receives, each handed to the part that does the work.
 
 QVFeatureViewController::QVFeatureViewController(std::shared_ptr<QVSession> session,
                                                  std::shared_ptr<QVNavigationState> initialNavigationState)
@@ -60,9 +62,9 @@ QVFeatureViewController::~QVFeatureViewController() {
     // view's context out on the GPU queue goes now: it drains that work as it goes, and the
     // context is back on this thread when the screen has gone.
     const auto context = mvView() ? mvView()->context() : nullptr;
-    if (context && MVContextLoan::isContextLent(*context)) imageProcessor_.reset();
-    QVTurnByTurnRelease::release({std::move(imageProcessor_), std::move(featureTexture_), std::move(flattenedTexture_),
-                                  mask_->takeTexture(), views_->takeMvView()});
+    if (context && MVContextLoan::isContextLent(*context)) processing_->takeProcessor().reset();
+    QVTurnByTurnRelease::release({processing_->takeProcessor(), processing_->takeOutputTexture(),
+                                  processing_->takeFlattenedTexture(), mask_->takeTexture(), views_->takeMvView()});
 }
 
 void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewController>& d) {
@@ -74,7 +76,7 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
               [](QVFeatureViewController& c, const std::shared_ptr<pf::Object>& event) {
                   c.objectInteractionMVViewFramebufferChangeEvent(event);
               });
-    describeBrushControl(d);
+    QVFeatureBrushControls::describe(d);
     d.property("featureUndoBehavior", [](const QVFeatureViewController& c) { return c.featureUndoBehavior(); });
     d.property("maskBehavior", [](const QVFeatureViewController& c) { return c.maskBehavior(); });
     d.property("isMaskEnabled", [](const QVFeatureViewController& c) {
@@ -143,8 +145,8 @@ void QVFeatureViewController::runBuildOrder() {
     createImageProcessorBehaviors();
     createToolTipsBehavior();
     createProgressAnimationBehavior();
-    if (presetBehavior_) presetBehavior_->selectInitialPreset();
-    setImageProcessorAtDefaultState(imageProcessor_->defaultInputModel() == imageProcessor_->inputModel());
+    if (presetBehavior()) presetBehavior()->selectInitialPreset();
+    setImageProcessorAtDefaultState(imageProcessor()->defaultInputModel() == imageProcessor()->inputModel());
     createTargetObjectsObservations();
     createStateBarListeners();
     createStateBarHidingBehavior();
@@ -202,39 +204,30 @@ void QVFeatureViewController::reserveFeatureTextureStorage(const MVTexture& phot
 }
 
 void QVFeatureViewController::createHelperTextures() {
-    MVAssert(session_ && session_->mainScreenTexture(), "A feature screen needs a session with a main screen texture");
-    featureTexture_ = MVTexture::textureWithPropertiesOf(*session_->mainScreenTexture());
+    processing_->createOutputTexture();
 }
 
 void QVFeatureViewController::createAndValidateImageProcessor() {
     setImageProcessor(createImageProcessor());
     const pf::Class* declared = model_->featureProcessorClass();
-    if (!imageProcessor_ || !declared || &imageProcessor_->objectClass() != declared)
+    const auto& processor = imageProcessor();
+    if (!processor || !declared || &processor->objectClass() != declared)
         MVRaiseParameterAssertion(
             "imageProcessor.class == model.featureProcessorClass", __PRETTY_FUNCTION__, __FILE__, __LINE__,
             MVStringWithFormat(
                 "Created feature processor class %s does not equal to the class declared in the model %s",
-                imageProcessor_ ? imageProcessor_->objectClass().name().c_str() : "(null)",
+                processor ? processor->objectClass().name().c_str() : "(null)",
                 model_->featureProcessorClassName().value_or("(null)").c_str()));
 }
 
 void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor> processor) {
-    imageProcessor_ = std::move(processor);
-    supportsScreenProcessing_ = dynamic_cast<MVScreenProcessing*>(imageProcessor_.get()) != nullptr;
-    supportsPartialProcessing_ = dynamic_cast<MVPartialProcessing*>(imageProcessor_.get()) != nullptr;
-    defersFullSizeResult_ =
-        supportsScreenProcessing_ && dynamic_cast<QVOutputOnlyProcessing*>(imageProcessor_.get()) != nullptr;
-    if (presetBehavior_) presetBehavior_->setImageProcessor(imageProcessor_);
-    if (syncBehavior_) syncBehavior_->reattachToModel();
+    processing_->setProcessor(std::move(processor));
+    values_->processorChanged();
     // Strokes draw to the screen only when the processor in use can.
-    if (maskBehavior()) maskBehavior()->setUpdateScreenOnPaint(supportsScreenProcessing_);
+    if (maskBehavior()) maskBehavior()->setUpdateScreenOnPaint(supportsScreenProcessing());
     setupImageProcessorObservers();
     updateProcessorObjectsHandlerIfNeeded();
-    if (interactionBehavior_) updateSliderIndicatorBehaviorForBehavior(interactionBehavior_->activeBehavior());
-}
-
-void QVFeatureViewController::createInteractionBehavior() {
-    interactionBehavior_ = QVInteractionBehavior::make(mvView(), self<QVFeatureInteractionProvider>());
+    if (interactionBehavior()) updateSliderIndicatorBehaviorForBehavior(interactionBehavior()->activeBehavior());
 }
 
 void QVFeatureViewController::createImageProcessorBehaviors() {
@@ -242,42 +235,6 @@ void QVFeatureViewController::createImageProcessorBehaviors() {
     createSliderIndicatorBehavior();
     createPresetBehavior();
     createSyncBehavior();
-}
-
-void QVFeatureViewController::createAdjustBehavior() {
-    adjustBehavior_ = QVValueAdjustBehavior::make(mvView());
-    adjustBehavior_->setDelegate(self<QVValueAdjustBehaviorDelegate>());
-}
-
-void QVFeatureViewController::createSliderIndicatorBehavior() {
-    views_->createSliderIndicatorView();
-    sliderIndicatorBehavior_ = QVSliderIndicatorBehavior::make(sliderIndicatorView());
-    sliderIndicatorBehavior_->setDelegate(std::static_pointer_cast<QVValueAdjustBehaviorDelegate>(self()));
-    listenForSliderEvents();
-}
-
-void QVFeatureViewController::createPresetBehavior() {
-    presetBehavior_ = std::make_shared<QVPresetBehavior>(model_, imageProcessor_);
-    presetBehavior_->setDelegate(self<QVPresetBehaviorDelegate>());
-    updateThumbnailRenderingParameters();
-}
-
-void QVFeatureViewController::createSyncBehavior() {
-    syncBehavior_ = QVSyncBehavior::make(model_);
-    syncBehavior_->setDelegate(self<QVSyncBehaviorDelegate>());
-}
-
-void QVFeatureViewController::createStateBarHidingBehavior() {
-    stateBarHidingBehavior_ = QVStateBarHidingBehavior::make(stateBar());
-    // Strokes passing just above or below the bar count as touching it.
-    stateBarHidingBehavior_->setHitAreaInsets(pf::EdgeInsets{-5, 0, -5, 0});
-    // Mask strokes running under the bar hide it.
-    if (maskBehavior()) maskBehavior()->attachListener(stateBarHidingBehavior_);
-}
-
-void QVFeatureViewController::createAvailabilityBehavior() {
-    availabilityBehavior_ = QVAvailabilitySyncBehavior::make(shared_from_this(), model_);
-    availabilityBehavior_->setDelegate(self<QVAvailabilitySyncBehaviorDelegate>());
 }
 
 void QVFeatureViewController::viewDidAppear(bool animated) {
@@ -293,11 +250,6 @@ pf::Size QVFeatureViewController::sizeForPresetThumbnails() {
     static const pf::Dictionary sides = qv_heightTable({{480, 71}, {568, 71}, {667, 93}, {736, 85}});
     const double side = qv_floatForHeight(QVFeatureViews::metricsScreen(*view()), sides);
     return pf::Size{side, side};
-}
-
-void QVFeatureViewController::updateThumbnailRenderingParameters() {
-    if (presetBehavior_)
-        presetBehavior_->setThumbnailRenderingInputTexture(imageProcessorInputTexture(), sizeForPresetThumbnails());
 }
 
 void QVFeatureViewController::buildFeature() {
@@ -470,19 +422,70 @@ void QVFeatureViewController::objectInteractionMVViewFramebufferChangeEvent(cons
 
 // --- State.
 
-// Shows the processor's state after the history changed it.
 void QVFeatureViewController::showProcessorAfterHistoryChange() {
-    if (!imageProcessor_) return;
-    if (!defersFullSizeResult_) {
-        imageProcessor_->process();
-        return;
-    }
-    featureTextureBehindScreen_ = true;
-    if (mvView()) mvView()->setNeedsDisplayContent();
+    processing_->showAfterHistoryChange();
 }
 
 void QVFeatureViewController::setFlattenedTexture(std::shared_ptr<MVTexture> texture) {
-    changeValue("flattenedTexture", [&] { flattenedTexture_ = std::move(texture); });
+    processing_->setFlattenedTexture(std::move(texture));
+}
+
+// --- The canvas: its content is the processing's, its gestures are reported on the event bus.
+
+namespace {
+void postFeatureScreenGesture(std::uint64_t gesture) {
+    QVEventBus::post(QVGestureEvent::gestureBegan(gesture));
+    QVEventBus::post(QVGestureEvent::gestureEnded(gesture));
+}
+}  // namespace
+
+void QVFeatureViewController::mvViewUpdateContentInRect(MVView&, const cv::Rect2d& rect) {
+    updateDisplayedContentInRect(rect);
+}
+
+void QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rect) {
+    processing_->updateContentInRect(rect);
+}
+
+bool QVFeatureViewController::mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>&,
+                                                         const cv::Rect2d& visibleContentRect) {
+    return processing_->drawProcessedContent(view, visibleContentRect);
+}
+
+bool QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rect, cv::Size2d framebufferSize) {
+    return processing_->drawContentInRect(rect, framebufferSize);
+}
+
+const std::shared_ptr<MVTexture>& QVFeatureViewController::featureTexture() const {
+    bringFeatureTextureUpToDate();
+    return processing_->outputTexture();
+}
+
+void QVFeatureViewController::bringFeatureTextureUpToDate() const {
+    // The result an accept renders in the background is ready once its work has run.
+    accept_->waitForBackgroundRendering();
+    processing_->bringOutputUpToDate();
+}
+
+std::shared_ptr<MVTexture> QVFeatureViewController::alternativeContentTexture() {
+    return processing_->alternativeContentTexture();
+}
+
+void QVFeatureViewController::mvViewUserPanned() {
+    postFeatureScreenGesture(QVGestureEvent::Pan);
+}
+
+void QVFeatureViewController::mvViewUserPinched() {
+    postFeatureScreenGesture(QVGestureEvent::Pinch);
+}
+
+void QVFeatureViewController::mvViewUserDoubleTapped() {
+    postFeatureScreenGesture(QVGestureEvent::DoubleTap);
+}
+
+void QVFeatureViewController::mvViewFramebufferChangedToSize(MVView& view, cv::Size2d size) {
+    QVEventBus::post(QVFrameBufferSizeChangeEvent::mvView(std::static_pointer_cast<MVView>(view.shared_from_this()),
+                                                          pf::Size{size.width, size.height}));
 }
 
 void QVFeatureViewController::maskBehaviorStrokeStarted(QVMaskBehavior&) {
@@ -491,10 +494,6 @@ void QVFeatureViewController::maskBehaviorStrokeStarted(QVMaskBehavior&) {
 
 void QVFeatureViewController::maskBehaviorStrokeEnded(QVMaskBehavior&) {
     setProcessToScreen(false);
-}
-
-void QVFeatureViewController::maskItemSelected(const QVFeatureItemPtr& item) {
-    if (item && !item->key().empty()) qv_safePerformSelectorWithPrefix(*this, item->key(), "Selected");
 }
 
 // --- Object interaction's undo steps.
@@ -521,7 +520,7 @@ void QVFeatureViewController::objectTransformationEnded() {
 }
 
 std::shared_ptr<QVFeatureColorItem> QVFeatureViewController::selectedColorItem() const {
-    return std::dynamic_pointer_cast<QVFeatureColorItem>(selectedItem_);
+    return std::dynamic_pointer_cast<QVFeatureColorItem>(selectedItem());
 }
 
 // The undo step of one colour change: the processor undo behaviour's transaction while there is one.
@@ -535,7 +534,7 @@ void QVFeatureViewController::endColorChangeTransaction(const std::optional<std:
 
 void QVFeatureViewController::viewWillAppear(bool animated) {
     QVViewController::viewWillAppear(animated);
-    if (!selectedCategory_ && toolbarsViewController() && !model_->categories().empty())
+    if (!selectedCategory() && toolbarsViewController() && !model_->categories().empty())
         toolbarsViewController()->selectItem(model_->categories().front(), true, true);
     QVEventBus::post(QVScreenEvent::screenStarted(model_->key()));
 }
@@ -551,32 +550,19 @@ void QVFeatureViewController::viewWillLayoutSubviews() {
 }
 
 std::shared_ptr<QVUserInteractionListener> QVFeatureViewController::stateBarHider() const {
-    return stateBarHidingBehavior_;
-}
-
-std::shared_ptr<MVTexture> QVFeatureViewController::imageProcessorInputTexture() const {
-    if (flattenedTexture_) return flattenedTexture_;
-    return session_ ? session_->mainScreenTexture() : nullptr;
-}
-
-bool QVFeatureViewController::imageProcessorAtPassthroughState() const {
-    return imageProcessor_ && imageProcessor_->classIsPassthroughForDefaultInputModel() &&
-           imageProcessorAtDefaultState_;
-}
-
-void QVFeatureViewController::setImageProcessorAtDefaultState(bool atDefault) {
-    if (atDefault == imageProcessorAtDefaultState_) return;
-    changeValue("imageProcessorAtPassthroughState", [&] { imageProcessorAtDefaultState_ = atDefault; });
-}
-
-void QVFeatureViewController::setShowOriginal(bool showOriginal) {
-    changeValue("showOriginal", [&] { showOriginal_ = showOriginal; });
-    if (mvView()) mvView()->setNeedsDisplay();
+    return stateBarHidingBehavior();
 }
 
 std::shared_ptr<QVFeatureInteraction> QVFeatureViewController::defaultInteraction() const {
-    if (!defaultInteraction_) defaultInteraction_ = QVFeatureInteraction::make(0);
-    return defaultInteraction_;
+    return values_->defaultInteraction();
+}
+
+std::shared_ptr<MVTexture> QVFeatureViewController::imageProcessorInputTexture() const {
+    return processing_->inputTexture();
+}
+
+bool QVFeatureViewController::imageProcessorAtPassthroughState() const {
+    return processing_->atPassthroughState();
 }
 
 QVFeatureItemCollectionPtr QVFeatureViewController::visibleCollection() const {
@@ -588,5 +574,201 @@ std::shared_ptr<pf::Object> QVFeatureViewController::targetObjectForFeatureItem(
         auto target = valueForKeyPath(*keyPath);
         return target.ok() ? target->objectAs<pf::Object>() : nullptr;
     }
-    return imageProcessor_;
+    return imageProcessor();
+}
+
+// --- The toolbars' items (QVFeatureItems).
+
+bool QVFeatureViewController::isSubitem(const QVFeatureItem& item) {
+    auto container = item.visualContainerItem();
+    return container && container->isOneOfManyCollection();
+}
+
+void QVFeatureViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewController&,
+                                                                 const QVFeatureItemPtr& item) {
+    items_->didSelectItem(item);
+}
+
+void QVFeatureViewController::toolbarViewControllerDidSelectCategory(QVToolbarsViewController&,
+                                                                     const QVFeatureItemCollectionPtr& category) {
+    items_->didSelectCategory(category);
+}
+
+void QVFeatureViewController::toolbarViewControllerWillDeselectCategory(QVToolbarsViewController&,
+                                                                        const QVFeatureItemCollectionPtr& category) {
+    items_->willDeselectCategory(category);
+}
+
+void QVFeatureViewController::toolbarViewControllerWillDeselectItem(QVToolbarsViewController&,
+                                                                    const QVFeatureItemPtr& item) {
+    items_->willDeselectItem(item);
+}
+
+void QVFeatureViewController::toolbarViewControllerDidLongPressItem(QVToolbarsViewController&,
+                                                                    const QVFeatureItemPtr& item) {
+    items_->didLongPressItem(item);
+}
+
+void QVFeatureViewController::toolbarViewControllerDidTapToggleItem(QVToolbarsViewController&,
+                                                                    const QVFeatureItemPtr& item) {
+    items_->didTapToggleItem(item);
+}
+
+void QVFeatureViewController::reactOnSelectionOfItem(const QVFeatureItemPtr& item) {
+    if (std::dynamic_pointer_cast<QVFeatureBrushControlItemCollection>(item)) brushControlItemCollectionSelected();
+}
+
+void QVFeatureViewController::reactOnDeselectionOfItem(const QVFeatureItemPtr& item) {
+    if (std::dynamic_pointer_cast<QVFeatureBrushControlItemCollection>(item)) brushControlItemCollectionDeselected();
+}
+
+void QVFeatureViewController::beginItemTransaction(const std::optional<std::string>& undoDescription) {
+    if (processorUndoBehavior()) processorUndoBehavior()->beginTransactionWithUndoDescription(undoDescription);
+}
+
+void QVFeatureViewController::endItemTransaction(const std::optional<std::string>& redoDescription) {
+    if (processorUndoBehavior()) processorUndoBehavior()->endTransactionWithRedoDescription(redoDescription);
+}
+
+// --- Flatten, reset, accept and reject.
+
+void QVFeatureViewController::flattenPressed() {
+    flatten();
+    if (processorUndoBehavior()) processorUndoBehavior()->pushCustomStep(std::make_shared<QVFlattenPlaybackStep>());
+}
+
+void QVFeatureViewController::flatten() {
+    processing_->flattenOutput();
+    // The preset thumbnails are made from the input.
+    updateThumbnailRenderingParameters();
+    deselectAllObjects();
+    createAndValidateImageProcessor();
+    resetFeature();
+}
+
+void QVFeatureViewController::resetFeature() {
+    resetMask();
+    resetImageProcessor();
+    if (mvView()) mvView()->setNeedsDisplayContent();
+}
+
+void QVFeatureViewController::resetImageProcessor() {
+    const auto& processor = imageProcessor();
+    if (!processor) return;
+    if (presetBehavior() && presetBehavior()->hasPresets())
+        presetBehavior()->selectInitialPreset();
+    else
+        processor->resetInputModel();
+    setImageProcessorAtDefaultState(processor->defaultInputModel() == processor->inputModel());
+}
+
+void QVFeatureViewController::acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>& texture) {
+    if (auto d = delegate()) d->featureViewControllerAcceptedChanges(*this, texture, featureMadeChanges());
+}
+
+void QVFeatureViewController::featureTopBarDidRejectChanges(QVFeatureTopBarView&) {
+    restoreInjector();
+    rejectChanges();
+}
+
+void QVFeatureViewController::rejectChanges() {
+    if (auto d = delegate()) d->featureViewControllerRejectedChanges(*this);
+}
+
+std::shared_ptr<QVBrushControlFactory> QVFeatureViewController::brushControlFactory() const {
+    return pf::Injector::defaultInjector()->get<QVBrushControlFactory>();
+}
+
+// --- Value adjustment, synchronisation and availability (QVFeatureValues), the state bar's
+// touches (QVFeatureStateBar) and the brush controls' providers (QVFeatureBrushControls).
+
+std::shared_ptr<QVFeatureItem> QVFeatureViewController::itemAffectedByValueAdjust() {
+    return QVFeatureValues::itemAffectedByAdjustableItem(selectedItem());
+}
+
+void QVFeatureViewController::itemAdjustedToValue(const QVFeatureItemPtr& item, double value) {
+    values_->itemAdjustedToValue(item, value);
+}
+
+void QVFeatureViewController::syncBehaviorSubitemDeselectedInCollection(
+    QVSyncBehavior&, const std::shared_ptr<QVFeatureItemCollection>& collection) {
+    deselectItemInItemCollection(collection);
+}
+
+void QVFeatureViewController::syncBehaviorProcessorValueChanged(QVSyncBehavior&, const std::string& keyPath,
+                                                                const pf::Value& oldValue, const pf::Value& newValue) {
+    values_->processorValueChanged(keyPath, oldValue, newValue);
+}
+
+void QVFeatureViewController::availabilitySyncBehaviorAvailabilityForItemChangedTo(
+    QVAvailabilitySyncBehavior&, const std::shared_ptr<QVFeatureItem>& item, bool available) {
+    values_->availabilityChanged(item, available);
+}
+
+void QVFeatureViewController::presetBehaviorActivePresetChanged(QVPresetBehavior&, const QVFeaturePresetItemPtr& from,
+                                                                const QVFeaturePresetItemPtr& to) {
+    updateActivePresetFrom(from, to);
+}
+
+void QVFeatureViewController::stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t item) {
+    stateBarButtons_->itemTouchedDown(item);
+}
+
+void QVFeatureViewController::stateBarViewItemTouchedUp(QVStateBarView&, std::uint64_t item) {
+    stateBarButtons_->itemTouchedUp(item);
+}
+
+bool QVFeatureViewController::isProcessorTargetObjectForFeatureItem(const QVFeatureItem& item) {
+    return values_->isProcessorTargetObjectForFeatureItem(item);
+}
+
+QVFeatureItemPtr QVFeatureViewController::itemAffectedByAdjustableItem(const QVFeatureItemPtr& item) {
+    return QVFeatureValues::itemAffectedByAdjustableItem(item);
+}
+
+void QVFeatureViewController::updateSliderIndicatorBehaviorForBehavior(
+    const std::shared_ptr<QVFeatureInteractionProvider>& behavior) {
+    values_->updateSliderIndicatorBehaviorForBehavior(behavior);
+}
+
+pf::Value QVFeatureViewController::defaultValueForKeyPath(const std::string& keyPath) const {
+    return values_->defaultValueForKeyPath(keyPath);
+}
+
+void QVFeatureViewController::deselectSelectedItemUponUnavailabilityOfItem(const QVFeatureItemPtr& item) {
+    values_->deselectSelectedItemUponUnavailabilityOfItem(item);
+}
+
+const std::shared_ptr<pf::Object>& QVFeatureViewController::brushParameterAdjustModelProvider() const {
+    return brushControls_->parameterAdjustModelProvider();
+}
+
+void QVFeatureViewController::setBrushParameterAdjustModelProvider(std::shared_ptr<pf::Object> provider) {
+    brushControls_->setParameterAdjustModelProvider(std::move(provider));
+}
+
+const std::shared_ptr<pf::Object>& QVFeatureViewController::brushOverlayModelProvider() const {
+    return brushControls_->overlayModelProvider();
+}
+
+void QVFeatureViewController::setBrushOverlayModelProvider(std::shared_ptr<pf::Object> provider) {
+    brushControls_->setOverlayModelProvider(std::move(provider));
+}
+
+void QVFeatureViewController::mvViewDrawOverlayAboveContentWithTransform(MVView&, const pf::AffineTransform&) {
+    brushControls_->drawOverlayIfNeeded();
+}
+
+void QVFeatureViewController::updateActivePresetFrom(const QVFeaturePresetItemPtr& from,
+                                                     const QVFeaturePresetItemPtr& to) {
+    values_->activePresetChanged(from, to);
+}
+
+void QVFeatureViewController::resetValueAtKeyPath(const std::string& keyPath, pf::Object& target) {
+    QVFeatureItems::resetValueAtKeyPath(keyPath, target);
+}
+
+void QVFeatureViewController::postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath,
+                                                    pf::Object& target) {
+    items_->postValueResetForItem(item, keyPath, target);
 }

@@ -21,9 +21,13 @@
 #include "app/feature/screen/QVFeatureDrawers.h"
 #include "app/feature/screen/QVFeatureHelp.h"
 #include "app/feature/screen/QVFeatureHistory.h"
+#include "app/feature/screen/QVFeatureItems.h"
 #include "app/feature/screen/QVFeatureMask.h"
 #include "app/feature/screen/QVFeatureObjects.h"
 #include "app/feature/screen/QVFeaturePresentation.h"
+#include "app/feature/screen/QVFeatureProcessing.h"
+#include "app/feature/screen/QVFeatureStateBar.h"
+#include "app/feature/screen/QVFeatureValues.h"
 #include "app/feature/screen/QVFeatureViewControllerDelegate.h"
 #include "app/feature/screen/QVFeatureViews.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
@@ -153,8 +157,8 @@ public:
     // The flattened texture once there is one, otherwise the session's main screen texture.
     std::shared_ptr<MVTexture> imageProcessorInputTexture() const;
     virtual bool imageProcessorAtPassthroughState() const;
-    bool processToScreen() const { return processToScreen_; }
-    void setProcessToScreen(bool processToScreen) { processToScreen_ = processToScreen; }
+    bool processToScreen() const { return processing_->processToScreen(); }
+    void setProcessToScreen(bool processToScreen) { processing_->setProcessToScreen(processToScreen); }
     virtual std::shared_ptr<QVFeatureInteraction> defaultInteraction() const;
     QVFeatureItemCollectionPtr visibleCollection() const;
 
@@ -168,10 +172,10 @@ public:
     // Whether the texture is behind the screen: a content request came while the processor, one
     // whose processing only draws, could draw the screen itself, and no full-size result was
     // asked for since.
-    bool featureTextureBehindScreen() const { return featureTextureBehindScreen_; }
+    bool featureTextureBehindScreen() const { return processing_->outputBehindScreen(); }
     // The same texture as it stands, without rendering it first: for handing to a processor that
     // is to draw into it.
-    const std::shared_ptr<MVTexture>& featureTextureTarget() const { return featureTexture_; }
+    const std::shared_ptr<MVTexture>& featureTextureTarget() const { return processing_->outputTexture(); }
     // Renders the full-size result into featureTexture when it is behind the screen; during an
     // accept whose result renders in the background, waits for that.
     void bringFeatureTextureUpToDate() const;
@@ -197,23 +201,23 @@ public:
     // the full-size result behind the screen until it is asked for.
     void showProcessorAfterHistoryChange();
     // The screen's result, when a subclass's processor renders into a texture of its own.
-    void setFeatureTexture(std::shared_ptr<MVTexture> texture) { featureTexture_ = std::move(texture); }
-    const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }
+    void setFeatureTexture(std::shared_ptr<MVTexture> texture) { processing_->setOutputTexture(std::move(texture)); }
+    const std::shared_ptr<MVTexture>& flattenedTexture() const { return processing_->flattenedTexture(); }
     const std::shared_ptr<MVTexture>& maskTexture() const { return mask_->texture(); }
-    const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return imageProcessor_; }
+    const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return processing_->processor(); }
     void setImageProcessor(std::shared_ptr<MVImageProcessor> processor);
-    bool supportsScreenProcessing() const { return supportsScreenProcessing_; }
-    bool supportsPartialProcessing() const { return supportsPartialProcessing_; }
-    bool imageProcessorAtDefaultState() const { return imageProcessorAtDefaultState_; }
-    void setImageProcessorAtDefaultState(bool atDefault);
-    bool showOriginal() const { return showOriginal_; }
-    void setShowOriginal(bool showOriginal);
-    const QVFeatureItemPtr& selectedItem() const { return selectedItem_; }
-    void setSelectedItem(QVFeatureItemPtr item) { selectedItem_ = std::move(item); }
-    const QVFeatureItemCollectionPtr& selectedCategory() const { return selectedCategory_; }
+    bool supportsScreenProcessing() const { return processing_->supportsScreenProcessing(); }
+    bool supportsPartialProcessing() const { return processing_->supportsPartialProcessing(); }
+    bool imageProcessorAtDefaultState() const { return processing_->atDefaultState(); }
+    void setImageProcessorAtDefaultState(bool atDefault) { processing_->setAtDefaultState(atDefault); }
+    bool showOriginal() const { return processing_->showOriginal(); }
+    void setShowOriginal(bool showOriginal) { processing_->setShowOriginal(showOriginal); }
+    const QVFeatureItemPtr& selectedItem() const { return items_->selectedItem(); }
+    void setSelectedItem(QVFeatureItemPtr item) { items_->setSelectedItem(std::move(item)); }
+    const QVFeatureItemCollectionPtr& selectedCategory() const { return items_->selectedCategory(); }
     // A different category: categoryDeselected with the old one, then categorySelected with the
     // new one. The same object does nothing.
-    void setSelectedCategory(QVFeatureItemCollectionPtr category);
+    void setSelectedCategory(QVFeatureItemCollectionPtr category) { items_->setSelectedCategory(std::move(category)); }
     // Set by the undo integration; without one, item events open no transactions.
     const std::shared_ptr<QVProcessorUndoBehavior>& processorUndoBehavior() const {
         return history_->processorUndoBehavior();
@@ -228,17 +232,17 @@ public:
     // Selecting from code. The toolbars' delegate calls (and so the item hooks) run only when the
     // item is not already selected, is not the selected category, and sits in the visible
     // collection (or in none); otherwise the item is only marked selected.
-    void selectItem(const QVFeatureItemPtr& item);
+    void selectItem(const QVFeatureItemPtr& item) { items_->selectItem(item); }
     // Raises when the selected item is not in the visible collection.
-    void deselectSelectedItem();
-    void deselectItemInItemCollection(const QVFeatureItemCollectionPtr& collection);
+    void deselectSelectedItem() { items_->deselectSelectedItem(); }
+    void deselectItemInItemCollection(const QVFeatureItemCollectionPtr& c) { items_->deselectItemInItemCollection(c); }
     // Puts the item's target value back to its default inside one value adjustment; raises for an
     // item without a target value key path.
-    void resetValueForItem(const QVFeatureItemPtr& item);
+    void resetValueForItem(const QVFeatureItemPtr& item) { items_->resetValueForItem(item); }
 
     // The square thumbnails of the presets category, sized for the main screen's height.
     pf::Size sizeForPresetThumbnails();
-    void updateThumbnailRenderingParameters();
+    void updateThumbnailRenderingParameters() { values_->updateThumbnailRenderingParameters(); }
     const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
     const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return views_->containerBehavior(); }
     const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return views_->topBar(); }
@@ -248,16 +252,20 @@ public:
     const std::shared_ptr<QVPlaybackDescriptionView>& playbackDescriptionView() const {
         return views_->playbackDescriptionView();
     }
-    const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return interactionBehavior_; }
-    const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return adjustBehavior_; }
+    const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return values_->interactionBehavior(); }
+    const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return values_->adjustBehavior(); }
     const std::shared_ptr<QVSliderIndicatorBehavior>& sliderIndicatorBehavior() const {
-        return sliderIndicatorBehavior_;
+        return values_->sliderIndicatorBehavior();
     }
     const std::shared_ptr<QVSliderIndicatorView>& sliderIndicatorView() const { return views_->sliderIndicatorView(); }
-    const std::shared_ptr<QVPresetBehavior>& presetBehavior() const { return presetBehavior_; }
-    const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return syncBehavior_; }
-    const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const { return availabilityBehavior_; }
-    const std::shared_ptr<QVStateBarHidingBehavior>& stateBarHidingBehavior() const { return stateBarHidingBehavior_; }
+    const std::shared_ptr<QVPresetBehavior>& presetBehavior() const { return values_->presetBehavior(); }
+    const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return values_->syncBehavior(); }
+    const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const {
+        return values_->availabilityBehavior();
+    }
+    const std::shared_ptr<QVStateBarHidingBehavior>& stateBarHidingBehavior() const {
+        return stateBarButtons_->hidingBehavior();
+    }
     const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawers_->mutexBehavior(); }
 
     // Setting a view or bar replaces the previous one in its container.
@@ -312,18 +320,20 @@ public:
 
     // QVValueAdjustBehaviorDelegate.
     std::shared_ptr<QVFeatureItem> itemAffectedByValueAdjust() override;
-    void itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>& item, double value) override;
-    void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) override;
-    void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) override;
+    void itemAdjustedToValue(const QVFeatureItemPtr& item, double value) override;
+    void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) override { values_->itemAdjustBegan(item); }
+    void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) override { values_->itemAdjustEnded(item); }
 
     // QVSyncBehaviorDelegate.
-    void syncBehaviorSubitemSelected(QVSyncBehavior& behavior, const std::shared_ptr<QVFeatureItem>& subitem) override;
+    void syncBehaviorSubitemSelected(QVSyncBehavior&, const std::shared_ptr<QVFeatureItem>& subitem) override {
+        selectItem(subitem);
+    }
     void syncBehaviorSubitemDeselectedInCollection(QVSyncBehavior& behavior,
                                                    const std::shared_ptr<QVFeatureItemCollection>& collection) override;
     void syncBehaviorProcessorValueChanged(QVSyncBehavior& behavior, const std::string& keyPath,
                                            const pf::Value& oldValue, const pf::Value& newValue) override;
     std::shared_ptr<MVImageProcessor> imageProcessorForSyncBehavior(QVSyncBehavior&) override {
-        return imageProcessor_;
+        return imageProcessor();
     }
 
     // QVAvailabilitySyncBehaviorDelegate.
@@ -351,7 +361,7 @@ public:
     void viewDidAppear(bool animated) override;
 
     // QVStateBarViewDelegate: the buttons' actions; holding compare shows the original.
-    void stateBarViewItemPressed(QVStateBarView& stateBar, std::uint64_t item) override;
+    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t item) override { stateBarButtons_->itemPressed(item); }
     void stateBarViewItemTouchedDown(QVStateBarView& stateBar, std::uint64_t item) override;
     void stateBarViewItemTouchedUp(QVStateBarView& stateBar, std::uint64_t item) override;
 
@@ -383,14 +393,14 @@ public:
     // MVViewFramebufferDelegate.
     void mvViewFramebufferChangedToSize(MVView& view, cv::Size2d size) override;
 
-    // --- Value adjustment, target objects and synchronisation (QVFeatureViewControllerValues.cpp).
+    // --- Value adjustment, target objects and synchronisation (QVFeatureValues).
     // Whether the item's target is the processor object itself.
     bool isProcessorTargetObjectForFeatureItem(const QVFeatureItem& item);
     // Never for a nonAdjustable item; a subitem through its container's value key path.
-    bool isItemAdjustable(const QVFeatureItemPtr& item) const;
+    bool isItemAdjustable(const QVFeatureItemPtr& item) const { return QVFeatureValues::isItemAdjustable(item); }
     // The container of a subitem, else the item.
     static QVFeatureItemPtr itemAffectedByAdjustableItem(const QVFeatureItemPtr& item);
-    void listenForSliderEvents();
+    void listenForSliderEvents() { values_->listenForSliderEvents(); }
     void updateSliderIndicatorBehaviorForBehavior(const std::shared_ptr<QVFeatureInteractionProvider>& behavior);
     // The processor's default at a key path of its input model; null when there is none.
     pf::Value defaultValueForKeyPath(const std::string& keyPath) const;
@@ -443,13 +453,13 @@ public:
     void featureUndoBehaviorFailed(QVFeatureUndoBehavior&) override;
     bool hasStoredAvailabilityBehaviorDelegate() const { return history_->hasStoredAvailabilityBehaviorDelegate(); }
 
-    // --- State bar actions, flatten, accept and reject (QVFeatureViewControllerActions.cpp).
+    // --- State bar actions (QVFeatureStateBar), flatten, accept and reject.
     // The state bar items this screen never shows; none in the base.
     virtual std::vector<std::uint64_t> hiddenStateBarItems() const { return {}; }
     // Nothing for a hidden type; otherwise enables or disables the item, then shows it.
-    void showStateBarItem(std::uint64_t item, bool enabled);
-    void hideStateBarItem(std::uint64_t item);
-    void updateUndoRedoStateBarButtons();
+    void showStateBarItem(std::uint64_t item, bool enabled) { stateBarButtons_->showItem(item, enabled); }
+    void hideStateBarItem(std::uint64_t item) { stateBarButtons_->hideItem(item); }
+    void updateUndoRedoStateBarButtons() { stateBarButtons_->updateUndoRedoButtons(); }
     // A failure is logged and changes nothing.
     virtual void undoState() { history_->undo(); }
     void redoState() { history_->redo(); }
@@ -461,8 +471,8 @@ public:
     void flatten();
     void resetFeature();
     void resetImageProcessor() override;
-    // Whether accepting now changes the photo (see the .cpp).
-    bool featureMadeChanges();
+    // Whether accepting now changes the photo (QVFeatureAccept).
+    bool featureMadeChanges() { return accept_->madeChanges(); }
     virtual void acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>& texture);
     void rejectChanges();
 
@@ -503,7 +513,7 @@ public:
     void applySelected() { mask_->applySelected(); }
     void fillSelected() { mask_->fillSelected(); }
     void clearSelected() { mask_->clearSelected(); }
-    void maskItemSelected(const QVFeatureItemPtr& item);
+    void maskItemSelected(const QVFeatureItemPtr& item) { items_->maskItemSelected(item); }
 
     // QVMaskBehaviorDelegate: a stroke draws straight to the screen while it lasts.
     void maskBehaviorStrokeStarted(QVMaskBehavior& behavior) override;
@@ -583,21 +593,21 @@ public:
 
     // --- Brush controls, for models with hasBrushControls or hasMaskMode: the brush items drive
     // the brush of a target object, and a panel of sample strokes shows the brush over the canvas
-    // while a brush item is selected (QVFeatureBrushControls; the screen describes its observable
-    // properties and item handlers in QVFeatureViewControllerBrushes.cpp).
+    // while a brush item is selected (QVFeatureBrushControls, which also declares the observable
+    // properties and item handlers in the screen's class description).
     QVFeatureBrushControls& brushControls() const { return *brushControls_; }
     // An object adopting QVBrushControlProvider and QVVisualizableBrushProvider, held by the
     // brush control behaviour: it survives every rebuild of the behaviour. Observable.
-    std::shared_ptr<pf::Object> brushControlTargetObject() const;
-    void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& target);
+    std::shared_ptr<pf::Object> brushControlTargetObject() const { return brushControls_->targetObject(); }
+    void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& t) { brushControls_->setTargetObject(t); }
     // Adopting QVBrushParameterAdjustModelProvider and QVBrushOverlayModelProvider; observable.
     const std::shared_ptr<pf::Object>& brushParameterAdjustModelProvider() const;
     void setBrushParameterAdjustModelProvider(std::shared_ptr<pf::Object> provider);
     const std::shared_ptr<pf::Object>& brushOverlayModelProvider() const;
     void setBrushOverlayModelProvider(std::shared_ptr<pf::Object> provider);
-    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const;
-    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const;
-    bool shouldDrawBrushOverlay() const;
+    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const { return brushControls_->behavior(); }
+    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const { return brushControls_->overlayDrawer(); }
+    bool shouldDrawBrushOverlay() const { return brushControls_->shouldDrawOverlay(); }
     // MVViewDrawDelegate: the canvas's overlay pass.
     void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
     // Leaving a brush item: the mask mode takes the canvas back for painting here.
@@ -610,9 +620,13 @@ protected:
     friend class QVFeatureDrawers;
     friend class QVFeatureHelp;
     friend class QVFeatureHistory;
+    friend class QVFeatureItems;
     friend class QVFeatureMask;
     friend class QVFeatureObjects;
     friend class QVFeaturePresentation;
+    friend class QVFeatureProcessing;
+    friend class QVFeatureStateBar;
+    friend class QVFeatureValues;
     friend class QVFeatureViews;
     // The brushes subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
@@ -646,44 +660,47 @@ protected:
     virtual void buildStateBar() { views_->buildStateBar(); }
     virtual void buildTutorialBar() { views_->buildTutorialBar(); }
     virtual void buildPlaybackDescriptionView() { views_->buildPlaybackDescriptionView(); }
-    void createInteractionBehavior();
+    void createInteractionBehavior() { values_->createInteractionBehavior(); }
     // Steps whose collaborators are not part of the application yet do nothing here; the
     // subsystems that provide them attach through these. Mask mode, the photo drawer, the colour
     // picker (QVFeatureMask, QVFeatureDrawers, QVFeatureColorPicking), brush controls and object interaction are built;
     // the last two reach their subsystems through the factories bound in the injector.
     virtual void createFeatureUndoBehavior() { history_->createFeatureUndoBehavior(); }
     virtual void createMaskBehaviorIfNeeded() { mask_->createBehaviorIfNeeded(); }
-    virtual void addBrushControlCapabilitiesIfNeeded();
+    virtual void addBrushControlCapabilitiesIfNeeded() { brushControls_->addCapabilitiesIfNeeded(); }
     virtual void createProcessorUndoBehavior() { history_->createProcessorUndoBehavior(); }
     virtual void createHelpTopicProvider() { help_->createTopicProvider(); }
     virtual void createHelpDrawerBehavior() { help_->createDrawerBehavior(); }
     virtual void createPhotoDrawerBehaviorIfNeeded() { drawers_->createPhotoDrawerBehaviorIfNeeded(); }
     void createImageProcessorBehaviors();
-    void createAdjustBehavior();
-    void createSliderIndicatorBehavior();
-    void createPresetBehavior();
-    void createSyncBehavior();
+    void createAdjustBehavior() { values_->createAdjustBehavior(); }
+    void createSliderIndicatorBehavior() {
+        views_->createSliderIndicatorView();
+        values_->createSliderIndicatorBehavior();
+    }
+    void createPresetBehavior() { values_->createPresetBehavior(); }
+    void createSyncBehavior() { values_->createSyncBehavior(); }
     // The screen's tool tips, presented in the toolbars' container.
     virtual void createToolTipsBehavior() { help_->createToolTipsBehavior(); }
-    virtual void createTargetObjectsObservations();
-    virtual void createStateBarListeners();
-    void createStateBarHidingBehavior();
+    virtual void createTargetObjectsObservations() { values_->createTargetObjectsObservations(); }
+    virtual void createStateBarListeners() { stateBarButtons_->createListeners(); }
+    void createStateBarHidingBehavior() { stateBarButtons_->createHidingBehavior(); }
     virtual void createColorPickerIfNeeded() { colorPicking_->createIfNeeded(); }
     virtual void addObjectInteractionCapabilitiesIfNeeded() { objects_->addCapabilitiesIfNeeded(); }
     void createDrawerMutexBehavior() { drawers_->createMutexBehavior(); }
-    void createAvailabilityBehavior();
+    void createAvailabilityBehavior() { values_->createAvailabilityBehavior(); }
     virtual void createTutorialModeBehavior() { views_->createTutorialModeBehavior(); }
-    void listenForVisibleCollectionChanges();
+    void listenForVisibleCollectionChanges() { items_->listenForVisibleCollectionChanges(); }
     virtual void updateProcessorObjectsHandlerIfNeeded() { objects_->updateProcessorObjectsHandlerIfNeeded(); }
 
     // Item and category events. The key-named methods are handlers the subclass declares: for an
     // item with key "Clarity", "claritySelected", "clarityDeselected", "clarityToggled" and
     // "clarityReset"; for a subitem of the one-of-many collection "Modes", "modesItemSelected:"
     // and so on with the item as argument. Unanswered names are skipped.
-    virtual void itemSelected(const QVFeatureItemPtr& item);
-    virtual void itemDeselected(const QVFeatureItemPtr& item);
-    virtual void itemToggled(const QVFeatureItemPtr& item);
-    virtual void itemReset(const QVFeatureItemPtr& item);
+    virtual void itemSelected(const QVFeatureItemPtr& item) { items_->itemSelected(item); }
+    virtual void itemDeselected(const QVFeatureItemPtr& item) { items_->itemDeselected(item); }
+    virtual void itemToggled(const QVFeatureItemPtr& item) { items_->itemToggled(item); }
+    virtual void itemReset(const QVFeatureItemPtr& item) { items_->itemReset(item); }
     virtual void reactOnSelectionOfItem(const QVFeatureItemPtr& item);
     virtual void reactOnDeselectionOfItem(const QVFeatureItemPtr& item);
     // A mask category makes the mask behaviour the brush controls' target and the provider of
@@ -696,7 +713,7 @@ protected:
     void updateActivePresetFrom(const QVFeaturePresetItemPtr& from, const QVFeaturePresetItemPtr& to);
 
     // The steps of a value reset.
-    virtual void preValueResetForItem(const QVFeatureItemPtr& item);
+    virtual void preValueResetForItem(const QVFeatureItemPtr& item) { items_->preValueResetForItem(item); }
     virtual void resetValueAtKeyPath(const std::string& keyPath, pf::Object& target);
     virtual void postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath, pf::Object& target);
 
@@ -704,7 +721,7 @@ protected:
     // colour picker for colour items and hands the canvas to the mask while brush controls
     // of the mask category are selected. The interaction of the selected item is the value
     // drag (see the value adjustment block).
-    virtual void updateFeatureInteractionForSelectedItem();
+    virtual void updateFeatureInteractionForSelectedItem() { values_->updateFeatureInteractionForSelectedItem(); }
     virtual void showPhotoDrawer() { drawers_->showPhotoDrawer(); }
     virtual void hidePhotoDrawer() { drawers_->hidePhotoDrawer(); }
     virtual void colorItemSelected(const QVFeatureItemPtr& item) { colorPicking_->itemSelected(item); }
@@ -724,7 +741,7 @@ protected:
     std::shared_ptr<pf::View> transitionToolbarsView() const override;
     std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
     std::optional<QVCategory> transitionFeatureCategory() const override;
-    QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
+    QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory(); }
 
     // The undo step of one colour change: the processor undo behaviour's transaction while the
     // screen has one. The undo integration may route it elsewhere.
@@ -737,49 +754,25 @@ protected:
     }
 
 private:
-    static void describeBrushControl(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
     void endItemTransaction(const std::optional<std::string>& redoDescription);
-    void renderFullSizeResult() const;
-    void setFeatureTextureBehindScreen(bool behind) const { featureTextureBehindScreen_ = behind; }
+    void setFeatureTextureBehindScreen(bool behind) const { processing_->setOutputBehindScreen(behind); }
 
     std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
     std::shared_ptr<QVFeature> model_;
     std::shared_ptr<QVSession> session_;
     std::shared_ptr<QVNavigationState> initialNavigationState_;
-    std::shared_ptr<MVTexture> featureTexture_;
-    std::shared_ptr<MVTexture> flattenedTexture_;
-    std::shared_ptr<MVImageProcessor> imageProcessor_;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool injectorInstalled_ = false;
 
-    std::shared_ptr<QVInteractionBehavior> interactionBehavior_;
-    std::shared_ptr<QVValueAdjustBehavior> adjustBehavior_;
-    std::shared_ptr<QVSliderIndicatorBehavior> sliderIndicatorBehavior_;
-    std::shared_ptr<QVPresetBehavior> presetBehavior_;
-    std::shared_ptr<QVSyncBehavior> syncBehavior_;
-    std::shared_ptr<QVAvailabilitySyncBehavior> availabilityBehavior_;
-    std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
-    mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
-    pf::Observation visibleCollectionObservation_;
-    pf::Observation sliderObservation_;
-    std::vector<pf::Observation> targetObjectsObservations_;
-    std::vector<pf::Observation> stateBarObservations_;
-
-    QVFeatureItemPtr selectedItem_;
-    QVFeatureItemCollectionPtr selectedCategory_;
-    bool supportsScreenProcessing_ = false;
-    bool supportsPartialProcessing_ = false;
-    bool imageProcessorAtDefaultState_ = false;
-    bool processToScreen_ = false;
-    // The processor draws the screen itself and its processing only draws (QVOutputOnlyProcessing).
-    bool defersFullSizeResult_ = false;
-    mutable bool featureTextureBehindScreen_ = false;
-    bool showOriginal_ = false;
 
     // The screen's parts, each with the state of its job.
+    const std::unique_ptr<QVFeatureProcessing> processing_ = std::make_unique<QVFeatureProcessing>(*this);
     const std::unique_ptr<QVFeatureViews> views_ = std::make_unique<QVFeatureViews>(*this);
+    const std::unique_ptr<QVFeatureItems> items_ = std::make_unique<QVFeatureItems>(*this);
+    const std::unique_ptr<QVFeatureValues> values_ = std::make_unique<QVFeatureValues>(*this);
+    const std::unique_ptr<QVFeatureStateBar> stateBarButtons_ = std::make_unique<QVFeatureStateBar>(*this);
     const std::unique_ptr<QVFeatureBrushControls> brushControls_ = std::make_unique<QVFeatureBrushControls>(*this);
     const std::unique_ptr<QVFeatureColorPicking> colorPicking_ = std::make_unique<QVFeatureColorPicking>(*this);
     const std::unique_ptr<QVFeatureDrawers> drawers_ = std::make_unique<QVFeatureDrawers>(*this);
