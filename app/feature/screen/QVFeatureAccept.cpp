@@ -14,10 +14,10 @@
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/screen/QVFeatureViewController.h"
+#include "app/storage/projects/QVSession.h"
 #include "app/tutorials/QVToolTipsBehavior.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/RenderServer.h"
-#include "app/storage/projects/QVSession.h"
 #include "platform/ui/views/Application.h"
 
 namespace {

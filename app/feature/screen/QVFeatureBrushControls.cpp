@@ -40,7 +40,6 @@ const pf::Screen& brushOverlayMetricsScreen(const pf::View& view) {
     return *pf::Screen::mainScreen();
 }
 
-
 // A brush parameter whose item has a reset handler of its own: the handler puts the behaviour's
 // default back.
 struct BrushParameterReset {
@@ -82,14 +81,17 @@ void QVFeatureBrushControls::describe(pf::ClassDescription<QVFeatureViewControll
     // it with the brush as it now is (the argument, the new value, is not needed).
     for (const char* key :
          {"brushSize", "brushSpacing", "brushFlow", "brushHardness", "brushFeather", "brushEdgeAvoidance"}) {
-        d.handler(std::string(key) + "Selected", [](QVFeatureViewController& c) { c.brushControls().enterOverlayMode(); });
-        d.handler(std::string(key) + "Deselected", [](QVFeatureViewController& c) { c.brushControls().exitOverlayMode(); });
+        d.handler(std::string(key) + "Selected",
+                  [](QVFeatureViewController& c) { c.brushControls().enterOverlayMode(); });
+        d.handler(std::string(key) + "Deselected",
+                  [](QVFeatureViewController& c) { c.brushControls().exitOverlayMode(); });
         d.handler(std::string(key) + "ValueChanged:",
                   [](QVFeatureViewController& c, const pf::Value&) { c.brushControls().brushPreview(); });
     }
     // The mask's strength sets flow and size of the mask brushes together: its panel paints with
     // the strength's preview brush.
-    d.handler("brushStrengthSelected", [](QVFeatureViewController& c) { c.brushControls().enterStrengthOverlayMode(); });
+    d.handler("brushStrengthSelected",
+              [](QVFeatureViewController& c) { c.brushControls().enterStrengthOverlayMode(); });
     d.handler("brushStrengthDeselected", [](QVFeatureViewController& c) { c.brushControls().exitOverlayMode(); });
     d.handler("brushStrengthValueChanged:",
               [](QVFeatureViewController& c, const pf::Value&) { c.brushControls().strengthPreview(); });

@@ -45,8 +45,7 @@ bool performFeatureValueHandler(pf::Object& screen, const QVFeatureItem& item, s
 // --- Building.
 
 void QVFeatureValues::createInteractionBehavior() {
-    interactionBehavior_ =
-        QVInteractionBehavior::make(screen_.mvView(), screen_.self<QVFeatureInteractionProvider>());
+    interactionBehavior_ = QVInteractionBehavior::make(screen_.mvView(), screen_.self<QVFeatureInteractionProvider>());
 }
 
 void QVFeatureValues::createAdjustBehavior() {
@@ -116,8 +115,7 @@ void QVFeatureValues::updateThumbnailRenderingParameters() {
 bool QVFeatureValues::isProcessorTargetObjectForFeatureItem(const QVFeatureItem& item) const {
     auto target = screen_.targetObjectForFeatureItem(item);
     const auto& processor = screen_.imageProcessor();
-    return target && processor &&
-           static_cast<const void*>(target.get()) == static_cast<const void*>(processor.get());
+    return target && processor && static_cast<const void*>(target.get()) == static_cast<const void*>(processor.get());
 }
 
 bool QVFeatureValues::isItemAdjustable(const QVFeatureItemPtr& item) {

@@ -766,7 +766,6 @@ private:
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool injectorInstalled_ = false;
 
-
     // The screen's parts, each with the state of its job.
     const std::unique_ptr<QVFeatureProcessing> processing_ = std::make_unique<QVFeatureProcessing>(*this);
     const std::unique_ptr<QVFeatureViews> views_ = std::make_unique<QVFeatureViews>(*this);
