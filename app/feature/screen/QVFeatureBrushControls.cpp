@@ -40,7 +40,91 @@ const pf::Screen& brushOverlayMetricsScreen(const pf::View& view) {
     return *pf::Screen::mainScreen();
 }
 
+// A brush parameter whose item has a reset handler of its own: the handler puts the behaviour's
+// default back.
+struct BrushParameterReset {
+    const char* key;
+    void (QVBrushControlBehavior::*set)(double);
+    double (QVBrushControlBehavior::*defaultValue)() const;
+};
+
 }  // namespace
+
+// The observable properties and the item handlers, declared as the screen's.
+void QVFeatureBrushControls::describe(pf::ClassDescription<QVFeatureViewController>& d) {
+    d.property("brushControlTargetObject",
+               [](const QVFeatureViewController& c) { return c.brushControlTargetObject(); });
+    // Brush items reach the behaviour's values through this key.
+    d.property("brushControlBehavior", [](const QVFeatureViewController& c) { return c.brushControlBehavior(); });
+    d.property("brushParameterAdjustModelProvider",
+               [](const QVFeatureViewController& c) { return c.brushParameterAdjustModelProvider(); });
+    d.property("brushOverlayModelProvider",
+               [](const QVFeatureViewController& c) { return c.brushOverlayModelProvider(); });
+    d.property("visualizableBrushOverlayBrush",
+               [](const QVFeatureViewController& c) { return c.brushControls().visualizableBrushOverlayBrush(); });
+    d.property("supportsBrushHardness",
+               [](const QVFeatureViewController& c) { return c.brushControls().supportsBrushHardness(); });
+    d.property("supportsBrushFeather",
+               [](const QVFeatureViewController& c) { return c.brushControls().supportsBrushFeather(); });
+    d.property("supportsBrushEdgeAvoidance",
+               [](const QVFeatureViewController& c) { return c.brushControls().supportsBrushEdgeAvoidance(); });
+    d.dependentKey("visualizableBrushOverlayBrush", {"brushControlTargetObject"});
+    d.dependentKey("supportsBrushHardness", {"visualizableBrushOverlayBrush"});
+    d.dependentKey("supportsBrushFeather", {"visualizableBrushOverlayBrush"});
+    d.dependentKey("supportsBrushEdgeAvoidance", {"visualizableBrushOverlayBrush"});
+    d.handler("brushControlMVViewFramebufferChangeEvent:",
+              [](QVFeatureViewController& c, const std::shared_ptr<pf::Object>& event) {
+                  c.brushControls().mvViewFramebufferChangeEvent(event);
+              });
+
+    // Selecting a brush item shows the panel, leaving it hides it, and each value change repaints
+    // it with the brush as it now is (the argument, the new value, is not needed).
+    for (const char* key :
+         {"brushSize", "brushSpacing", "brushFlow", "brushHardness", "brushFeather", "brushEdgeAvoidance"}) {
+        d.handler(std::string(key) + "Selected",
+                  [](QVFeatureViewController& c) { c.brushControls().enterOverlayMode(); });
+        d.handler(std::string(key) + "Deselected",
+                  [](QVFeatureViewController& c) { c.brushControls().exitOverlayMode(); });
+        d.handler(std::string(key) + "ValueChanged:",
+                  [](QVFeatureViewController& c, const pf::Value&) { c.brushControls().brushPreview(); });
+    }
+    // The mask's strength sets flow and size of the mask brushes together: its panel paints with
+    // the strength's preview brush.
+    d.handler("brushStrengthSelected",
+              [](QVFeatureViewController& c) { c.brushControls().enterStrengthOverlayMode(); });
+    d.handler("brushStrengthDeselected", [](QVFeatureViewController& c) { c.brushControls().exitOverlayMode(); });
+    d.handler("brushStrengthValueChanged:",
+              [](QVFeatureViewController& c, const pf::Value&) { c.brushControls().strengthPreview(); });
+    // Spacing is reset by the generic value reset of its item, as an adjustment.
+    static const BrushParameterReset resets[] = {
+        {"brushSize", &QVBrushControlBehavior::setBrushSize, &QVBrushControlBehavior::defaultBrushSize},
+        {"brushFlow", &QVBrushControlBehavior::setBrushFlow, &QVBrushControlBehavior::defaultBrushFlow},
+        {"brushHardness", &QVBrushControlBehavior::setBrushHardness, &QVBrushControlBehavior::defaultBrushHardness},
+        {"brushFeather", &QVBrushControlBehavior::setBrushFeather, &QVBrushControlBehavior::defaultBrushFeather},
+        {"brushEdgeAvoidance", &QVBrushControlBehavior::setBrushEdgeAvoidance,
+         &QVBrushControlBehavior::defaultBrushEdgeAvoidance},
+    };
+    for (const BrushParameterReset& reset : resets) {
+        d.handler(std::string(reset.key) + "Reset", [reset](QVFeatureViewController& c) {
+            c.brushControls().resetParameter(reset.set, reset.defaultValue);
+        });
+    }
+}
+
+void QVFeatureBrushControls::addCapabilitiesIfNeeded() {
+    const auto& model = screen_.model();
+    if (!model->hasBrushControls() && !model->hasMaskMode()) return;
+    // The brush items of the model (the mask category's sliders among them) edit the behaviour the
+    // factory makes: a screen without it could not bind them. The application binds it.
+    MVAssert(screen_.brushControlFactory(), "%s needs brush controls, and the brushes subsystem has bound no factory",
+             model->key().c_str());
+    addCapabilities();
+}
+
+void QVFeatureBrushControls::drawOverlayIfNeeded() {
+    const auto& model = screen_.model();
+    if (model && (model->hasBrushControlOverlay() || model->hasMaskMode())) drawOverlay();
+}
 
 void QVFeatureBrushControls::addCapabilities() {
     registerForEvents();

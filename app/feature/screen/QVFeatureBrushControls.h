@@ -4,6 +4,7 @@
 
 #include "app/feature/screen/brushes/QVBrushOverlayDataCreator.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Observation.h"
 
 namespace pf {
@@ -38,6 +39,11 @@ public:
     // Follows the providers: the behaviour is made anew from the adjust models the adjust model
     // provider has (none while there is no provider), and the overlay model is applied.
     void addCapabilities();
+    // Adds them for a model with brush controls or mask mode; such a model without a bound
+    // brushes factory fails an assertion.
+    void addCapabilitiesIfNeeded();
+    // The screen's observable brush properties and the brush items' handlers.
+    static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
     // An object adopting QVBrushControlProvider and QVVisualizableBrushProvider, held by the
     // brush control behaviour: it survives every rebuild of the behaviour. Observable.
@@ -67,6 +73,8 @@ public:
     // Draws the panel into the bound canvas framebuffer while it is shown; builds it on its first
     // draw.
     void drawOverlay();
+    // The canvas's overlay pass: the panel for a model with a brush control overlay or mask mode.
+    void drawOverlayIfNeeded();
 
     // The item handlers. Selecting a brush item shows the panel with the target's brush, leaving
     // it hides it, and each value change repaints it with the brush as it now is.

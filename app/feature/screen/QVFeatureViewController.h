@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "MVEngine/view/MVView.h"
-#include "app/tutorials/screens/QVTutorialHostController.h"
-#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 #include "app/controls/QVColorPickerViewController.h"
 #include "app/feature/behaviors/QVAvailabilitySyncBehavior.h"
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
@@ -17,21 +15,36 @@
 #include "app/feature/behaviors/QVPresetBehavior.h"
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
-#include "app/feature/screen/QVFeatureViewControllerDelegate.h"
+#include "app/feature/screen/QVFeatureAccept.h"
 #include "app/feature/screen/QVFeatureBrushControls.h"
+#include "app/feature/screen/QVFeatureColorPicking.h"
+#include "app/feature/screen/QVFeatureDrawers.h"
+#include "app/feature/screen/QVFeatureHelp.h"
+#include "app/feature/screen/QVFeatureHistory.h"
+#include "app/feature/screen/QVFeatureItems.h"
+#include "app/feature/screen/QVFeatureMask.h"
+#include "app/feature/screen/QVFeatureObjects.h"
+#include "app/feature/screen/QVFeaturePresentation.h"
+#include "app/feature/screen/QVFeatureProcessing.h"
+#include "app/feature/screen/QVFeatureStateBar.h"
+#include "app/feature/screen/QVFeatureValues.h"
+#include "app/feature/screen/QVFeatureViewControllerDelegate.h"
+#include "app/feature/screen/QVFeatureViews.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
-#include "app/foundation/utilities/QVWorkInFlight.h"
-#include "app/storage/undo/QVFeatureUndoBehavior.h"
-#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/features/brushes/QVMaskBehavior.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
+#include "app/foundation/views/QVViewController.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
 #include "app/help/topics/QVFeatureHelpTopicProvider.h"
-#include "app/foundation/views/QVViewController.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/tutorials/screens/QVTutorialHostController.h"
+#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 #include "platform/runtime/Observation.h"
 
 namespace pf {
@@ -132,17 +145,20 @@ public:
     // Public state.
     std::shared_ptr<QVFeatureViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<QVFeatureViewControllerDelegate>& d) { delegate_ = d; }
-    const std::shared_ptr<MVView>& mvView() const { return mvView_; }
-    const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
-    const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
+    // The views and bars (QVFeatureViews).
+    const std::shared_ptr<MVView>& mvView() const { return views_->mvView(); }
+    const std::shared_ptr<QVStateBarView>& stateBar() const { return views_->stateBar(); }
+    const std::shared_ptr<QVStateBarView>& tutorialBar() const { return views_->tutorialBar(); }
     // Shows the tutorial button on the tutorial bar while tutorial mode is on.
-    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const { return tutorialModeBehavior_; }
+    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const {
+        return views_->tutorialModeBehavior();
+    }
     std::shared_ptr<QVUserInteractionListener> stateBarHider() const;
     // The flattened texture once there is one, otherwise the session's main screen texture.
     std::shared_ptr<MVTexture> imageProcessorInputTexture() const;
     virtual bool imageProcessorAtPassthroughState() const;
-    bool processToScreen() const { return processToScreen_; }
-    void setProcessToScreen(bool processToScreen) { processToScreen_ = processToScreen; }
+    bool processToScreen() const { return processing_->processToScreen(); }
+    void setProcessToScreen(bool processToScreen) { processing_->setProcessToScreen(processToScreen); }
     virtual std::shared_ptr<QVFeatureInteraction> defaultInteraction() const;
     QVFeatureItemCollectionPtr visibleCollection() const;
 
@@ -156,56 +172,58 @@ public:
     // Whether the texture is behind the screen: a content request came while the processor, one
     // whose processing only draws, could draw the screen itself, and no full-size result was
     // asked for since.
-    bool featureTextureBehindScreen() const { return featureTextureBehindScreen_; }
+    bool featureTextureBehindScreen() const { return processing_->outputBehindScreen(); }
     // The same texture as it stands, without rendering it first: for handing to a processor that
     // is to draw into it.
-    const std::shared_ptr<MVTexture>& featureTextureTarget() const { return featureTexture_; }
+    const std::shared_ptr<MVTexture>& featureTextureTarget() const { return processing_->outputTexture(); }
     // Renders the full-size result into featureTexture when it is behind the screen; during an
     // accept whose result renders in the background, waits for that.
     void bringFeatureTextureUpToDate() const;
     // Whether an accept's full-size result is being rendered in the background.
-    bool isAcceptRenderingInBackground() const;
+    bool isAcceptRenderingInBackground() const { return accept_->isRenderingInBackground(); }
     // An accept is under way from the accept button until the main screen has kept its result
-    // (or the accept failed): the program's end waits for it.
-    void acceptFinished() { acceptWork_.reset(); }
-    static constexpr double kAcceptSecondsAtExit = 15;
+    // (or the accept failed): the program's end waits for it (QVFeatureAccept).
+    void acceptFinished() { accept_->finished(); }
+    static constexpr double kAcceptSecondsAtExit = QVFeatureAccept::kSecondsAtExit;
     // Shows the progress of an accept: the tool tips yield to it (the tip on screen hides, no
     // other comes while it runs) and the progress animation starts. `endAcceptProgress` ends both
     // when the accept stops short of the screen's going (a failure).
-    void startAcceptProgress();
-    void endAcceptProgress();
+    void startAcceptProgress() { accept_->startProgress(); }
+    void endAcceptProgress() { accept_->endProgress(); }
     // Builds and lays out the screen over `bounds` (the window's, in points) before it is presented;
     // images its first screen pass would make from the photo are made on the GPU queue, the context
     // lent and the window drawing. `ready` follows on the main queue (at once when there are none,
     // also after a failure, the pass then making them), never once the screen has gone.
     void prepareForPresentation(const pf::Rect& bounds, std::function<void()> ready);
-    bool isPreparingForPresentation() const;  // those images are being made
+    bool isPreparingForPresentation() const { return presentation_->isPreparing(); }  // those images are being made
     // Shows the processor's state after the history changed it: processes it or, over a processor
     // that draws the screen itself and whose processing only draws, redraws the canvas and leaves
     // the full-size result behind the screen until it is asked for.
     void showProcessorAfterHistoryChange();
     // The screen's result, when a subclass's processor renders into a texture of its own.
-    void setFeatureTexture(std::shared_ptr<MVTexture> texture) { featureTexture_ = std::move(texture); }
-    const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }
-    const std::shared_ptr<MVTexture>& maskTexture() const { return maskTexture_; }
-    const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return imageProcessor_; }
+    void setFeatureTexture(std::shared_ptr<MVTexture> texture) { processing_->setOutputTexture(std::move(texture)); }
+    const std::shared_ptr<MVTexture>& flattenedTexture() const { return processing_->flattenedTexture(); }
+    const std::shared_ptr<MVTexture>& maskTexture() const { return mask_->texture(); }
+    const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return processing_->processor(); }
     void setImageProcessor(std::shared_ptr<MVImageProcessor> processor);
-    bool supportsScreenProcessing() const { return supportsScreenProcessing_; }
-    bool supportsPartialProcessing() const { return supportsPartialProcessing_; }
-    bool imageProcessorAtDefaultState() const { return imageProcessorAtDefaultState_; }
-    void setImageProcessorAtDefaultState(bool atDefault);
-    bool showOriginal() const { return showOriginal_; }
-    void setShowOriginal(bool showOriginal);
-    const QVFeatureItemPtr& selectedItem() const { return selectedItem_; }
-    void setSelectedItem(QVFeatureItemPtr item) { selectedItem_ = std::move(item); }
-    const QVFeatureItemCollectionPtr& selectedCategory() const { return selectedCategory_; }
+    bool supportsScreenProcessing() const { return processing_->supportsScreenProcessing(); }
+    bool supportsPartialProcessing() const { return processing_->supportsPartialProcessing(); }
+    bool imageProcessorAtDefaultState() const { return processing_->atDefaultState(); }
+    void setImageProcessorAtDefaultState(bool atDefault) { processing_->setAtDefaultState(atDefault); }
+    bool showOriginal() const { return processing_->showOriginal(); }
+    void setShowOriginal(bool showOriginal) { processing_->setShowOriginal(showOriginal); }
+    const QVFeatureItemPtr& selectedItem() const { return items_->selectedItem(); }
+    void setSelectedItem(QVFeatureItemPtr item) { items_->setSelectedItem(std::move(item)); }
+    const QVFeatureItemCollectionPtr& selectedCategory() const { return items_->selectedCategory(); }
     // A different category: categoryDeselected with the old one, then categorySelected with the
     // new one. The same object does nothing.
-    void setSelectedCategory(QVFeatureItemCollectionPtr category);
+    void setSelectedCategory(QVFeatureItemCollectionPtr category) { items_->setSelectedCategory(std::move(category)); }
     // Set by the undo integration; without one, item events open no transactions.
-    const std::shared_ptr<QVProcessorUndoBehavior>& processorUndoBehavior() const { return processorUndoBehavior_; }
+    const std::shared_ptr<QVProcessorUndoBehavior>& processorUndoBehavior() const {
+        return history_->processorUndoBehavior();
+    }
     void setProcessorUndoBehavior(std::shared_ptr<QVProcessorUndoBehavior> behavior) {
-        processorUndoBehavior_ = std::move(behavior);
+        history_->setProcessorUndoBehavior(std::move(behavior));
     }
 
     // An item shown in a one-of-many collection.
@@ -214,41 +232,47 @@ public:
     // Selecting from code. The toolbars' delegate calls (and so the item hooks) run only when the
     // item is not already selected, is not the selected category, and sits in the visible
     // collection (or in none); otherwise the item is only marked selected.
-    void selectItem(const QVFeatureItemPtr& item);
+    void selectItem(const QVFeatureItemPtr& item) { items_->selectItem(item); }
     // Raises when the selected item is not in the visible collection.
-    void deselectSelectedItem();
-    void deselectItemInItemCollection(const QVFeatureItemCollectionPtr& collection);
+    void deselectSelectedItem() { items_->deselectSelectedItem(); }
+    void deselectItemInItemCollection(const QVFeatureItemCollectionPtr& c) { items_->deselectItemInItemCollection(c); }
     // Puts the item's target value back to its default inside one value adjustment; raises for an
     // item without a target value key path.
-    void resetValueForItem(const QVFeatureItemPtr& item);
+    void resetValueForItem(const QVFeatureItemPtr& item) { items_->resetValueForItem(item); }
 
     // The square thumbnails of the presets category, sized for the main screen's height.
     pf::Size sizeForPresetThumbnails();
-    void updateThumbnailRenderingParameters();
+    void updateThumbnailRenderingParameters() { values_->updateThumbnailRenderingParameters(); }
     const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
-    const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return containerBehavior_; }
-    const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return topBar_; }
-    const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const { return toolbarsViewController_; }
+    const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return views_->containerBehavior(); }
+    const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return views_->topBar(); }
+    const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const {
+        return views_->toolbarsViewController();
+    }
     const std::shared_ptr<QVPlaybackDescriptionView>& playbackDescriptionView() const {
-        return playbackDescriptionView_;
+        return views_->playbackDescriptionView();
     }
-    const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return interactionBehavior_; }
-    const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return adjustBehavior_; }
+    const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return values_->interactionBehavior(); }
+    const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return values_->adjustBehavior(); }
     const std::shared_ptr<QVSliderIndicatorBehavior>& sliderIndicatorBehavior() const {
-        return sliderIndicatorBehavior_;
+        return values_->sliderIndicatorBehavior();
     }
-    const std::shared_ptr<QVSliderIndicatorView>& sliderIndicatorView() const { return sliderIndicatorView_; }
-    const std::shared_ptr<QVPresetBehavior>& presetBehavior() const { return presetBehavior_; }
-    const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return syncBehavior_; }
-    const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const { return availabilityBehavior_; }
-    const std::shared_ptr<QVStateBarHidingBehavior>& stateBarHidingBehavior() const { return stateBarHidingBehavior_; }
-    const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawerMutexBehavior_; }
+    const std::shared_ptr<QVSliderIndicatorView>& sliderIndicatorView() const { return views_->sliderIndicatorView(); }
+    const std::shared_ptr<QVPresetBehavior>& presetBehavior() const { return values_->presetBehavior(); }
+    const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return values_->syncBehavior(); }
+    const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const {
+        return values_->availabilityBehavior();
+    }
+    const std::shared_ptr<QVStateBarHidingBehavior>& stateBarHidingBehavior() const {
+        return stateBarButtons_->hidingBehavior();
+    }
+    const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawers_->mutexBehavior(); }
 
     // Setting a view or bar replaces the previous one in its container.
-    void setMvView(std::shared_ptr<MVView> view);
-    void setStateBar(std::shared_ptr<QVStateBarView> bar);
-    void setTutorialBar(std::shared_ptr<QVStateBarView> bar);
-    void setTopBar(std::shared_ptr<QVFeatureTopBarView> bar);
+    void setMvView(std::shared_ptr<MVView> view) { views_->setMvView(std::move(view)); }
+    void setStateBar(std::shared_ptr<QVStateBarView> bar) { views_->setStateBar(std::move(bar)); }
+    void setTutorialBar(std::shared_ptr<QVStateBarView> bar) { views_->setTutorialBar(std::move(bar)); }
+    void setTopBar(std::shared_ptr<QVFeatureTopBarView> bar) { views_->setTopBar(std::move(bar)); }
     void setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller);
 
     // Loading, injection and the processor.
@@ -263,7 +287,7 @@ public:
     // takes from the pool), so that opening a screen does not wait for the renderer to allocate
     // and zero them on the main thread.
     static void reserveFeatureTextureStorage(const MVTexture& photo);
-    void createMaskTextureIfNeeded();
+    void createMaskTextureIfNeeded() { mask_->createTextureIfNeeded(); }
     void createAndValidateImageProcessor();
 
     // Content: runs the processor over the rectangle (partial processing) or as a whole.
@@ -296,18 +320,20 @@ public:
 
     // QVValueAdjustBehaviorDelegate.
     std::shared_ptr<QVFeatureItem> itemAffectedByValueAdjust() override;
-    void itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>& item, double value) override;
-    void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) override;
-    void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) override;
+    void itemAdjustedToValue(const QVFeatureItemPtr& item, double value) override;
+    void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) override { values_->itemAdjustBegan(item); }
+    void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) override { values_->itemAdjustEnded(item); }
 
     // QVSyncBehaviorDelegate.
-    void syncBehaviorSubitemSelected(QVSyncBehavior& behavior, const std::shared_ptr<QVFeatureItem>& subitem) override;
+    void syncBehaviorSubitemSelected(QVSyncBehavior&, const std::shared_ptr<QVFeatureItem>& subitem) override {
+        selectItem(subitem);
+    }
     void syncBehaviorSubitemDeselectedInCollection(QVSyncBehavior& behavior,
                                                    const std::shared_ptr<QVFeatureItemCollection>& collection) override;
     void syncBehaviorProcessorValueChanged(QVSyncBehavior& behavior, const std::string& keyPath,
                                            const pf::Value& oldValue, const pf::Value& newValue) override;
     std::shared_ptr<MVImageProcessor> imageProcessorForSyncBehavior(QVSyncBehavior&) override {
-        return imageProcessor_;
+        return imageProcessor();
     }
 
     // QVAvailabilitySyncBehaviorDelegate.
@@ -321,23 +347,21 @@ public:
 
     // QVFeatureTopBarViewDelegate.
     void featureTopBarDidRejectChanges(QVFeatureTopBarView& bar) override;
-    void featureTopBarDidAcceptChanges(QVFeatureTopBarView& bar) override;
+    void featureTopBarDidAcceptChanges(QVFeatureTopBarView&) override { accept_->accept(); }
     // Posts the "Help" button event, then opens the help drawer.
-    void featureTopBarHelpPressed(QVFeatureTopBarView& bar) override;
+    void featureTopBarHelpPressed(QVFeatureTopBarView&) override { help_->helpPressed(); }
 
-    // Help (QVFeatureViewControllerHelp.cpp): the topic provider follows the selected item, the
-    // selected category and the active interaction behaviour; the drawer opens on its own on the
-    // feature's first entrance and from the top bar's help button.
-    const std::shared_ptr<QVFeatureHelpTopicProvider>& helpTopicProvider() const { return helpTopicProvider_; }
-    const std::shared_ptr<QVHelpDrawerBehavior>& helpDrawerBehavior() const { return helpDrawerBehavior_; }
-    const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return toolTipsBehavior_; }
+    // Help (QVFeatureHelp).
+    const std::shared_ptr<QVFeatureHelpTopicProvider>& helpTopicProvider() const { return help_->topicProvider(); }
+    const std::shared_ptr<QVHelpDrawerBehavior>& helpDrawerBehavior() const { return help_->drawerBehavior(); }
+    const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return help_->toolTipsBehavior(); }
     // Brings the topic provider's inputs up to date with the screen.
-    void updateHelpTopicProvider();
+    void updateHelpTopicProvider() { help_->updateTopicProvider(); }
     void helpDrawerBehaviorDidReleaseTopBar() override;
     void viewDidAppear(bool animated) override;
 
     // QVStateBarViewDelegate: the buttons' actions; holding compare shows the original.
-    void stateBarViewItemPressed(QVStateBarView& stateBar, std::uint64_t item) override;
+    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t item) override { stateBarButtons_->itemPressed(item); }
     void stateBarViewItemTouchedDown(QVStateBarView& stateBar, std::uint64_t item) override;
     void stateBarViewItemTouchedUp(QVStateBarView& stateBar, std::uint64_t item) override;
 
@@ -369,23 +393,25 @@ public:
     // MVViewFramebufferDelegate.
     void mvViewFramebufferChangedToSize(MVView& view, cv::Size2d size) override;
 
-    // --- Value adjustment, target objects and synchronisation (QVFeatureViewControllerValues.cpp).
+    // --- Value adjustment, target objects and synchronisation (QVFeatureValues).
     // Whether the item's target is the processor object itself.
     bool isProcessorTargetObjectForFeatureItem(const QVFeatureItem& item);
     // Never for a nonAdjustable item; a subitem through its container's value key path.
-    bool isItemAdjustable(const QVFeatureItemPtr& item) const;
+    bool isItemAdjustable(const QVFeatureItemPtr& item) const { return QVFeatureValues::isItemAdjustable(item); }
     // The container of a subitem, else the item.
     static QVFeatureItemPtr itemAffectedByAdjustableItem(const QVFeatureItemPtr& item);
-    void listenForSliderEvents();
+    void listenForSliderEvents() { values_->listenForSliderEvents(); }
     void updateSliderIndicatorBehaviorForBehavior(const std::shared_ptr<QVFeatureInteractionProvider>& behavior);
     // The processor's default at a key path of its input model; null when there is none.
     pf::Value defaultValueForKeyPath(const std::string& keyPath) const;
     // Deselects the selected item when it is the item or lies under it.
     void deselectSelectedItemUponUnavailabilityOfItem(const QVFeatureItemPtr& item);
 
-    // --- Undo integration (QVFeatureViewControllerUndo.cpp).
+    // --- Undo integration (QVFeatureHistory).
     // Only for a model with undo functionality.
-    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const { return featureUndoBehavior_; }
+    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const {
+        return history_->featureUndoBehavior();
+    }
     bool hasUndoFunctionality() const { return true; }
     // The texts of the steps; none when the screen has no text of its own for the edit.
     std::optional<std::string> playbackDescriptionForAdjustmentOfItem(const QVFeatureItemPtr& item,
@@ -401,9 +427,9 @@ public:
     // Runs the processor so that the output holds the restored edit, then flattens it.
     void playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step);
     // Whether the processor's input texture is the session's main screen texture object.
-    bool isUsingInitialInputTexture() override;
+    bool isUsingInitialInputTexture() override { return history_->isUsingInitialInputTexture(); }
 
-    // QVProcessorUndoBehaviorDelegate.
+    // QVProcessorUndoBehaviorDelegate (QVFeatureHistory).
     void playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) override;
     void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) override;
     void recreateImageProcessor() override { createAndValidateImageProcessor(); }
@@ -417,28 +443,26 @@ public:
     void setImageProcessorPresetIntensity(double intensity) override;
     std::shared_ptr<MVTexture> imageProcessorInputTexture() override;
 
-    // QVFeatureUndoBehaviorDelegate.
-    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior& behavior,
-                                                    const std::optional<std::string>& description) override;
-    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior& behavior,
-                                                    const std::optional<std::string>& description) override;
-    void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior& behavior,
+    // QVFeatureUndoBehaviorDelegate (QVFeatureHistory).
+    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override;
+    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override;
+    void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&,
                                                    const std::optional<std::string>& description) override;
-    void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior& behavior,
+    void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&,
                                                    const std::optional<std::string>& description) override;
-    void featureUndoBehaviorFailed(QVFeatureUndoBehavior& behavior) override;
-    bool hasStoredAvailabilityBehaviorDelegate() const { return storedAvailabilityBehaviorDelegate_.has_value(); }
+    void featureUndoBehaviorFailed(QVFeatureUndoBehavior&) override;
+    bool hasStoredAvailabilityBehaviorDelegate() const { return history_->hasStoredAvailabilityBehaviorDelegate(); }
 
-    // --- State bar actions, flatten, accept and reject (QVFeatureViewControllerActions.cpp).
+    // --- State bar actions (QVFeatureStateBar), flatten, accept and reject.
     // The state bar items this screen never shows; none in the base.
     virtual std::vector<std::uint64_t> hiddenStateBarItems() const { return {}; }
     // Nothing for a hidden type; otherwise enables or disables the item, then shows it.
-    void showStateBarItem(std::uint64_t item, bool enabled);
-    void hideStateBarItem(std::uint64_t item);
-    void updateUndoRedoStateBarButtons();
+    void showStateBarItem(std::uint64_t item, bool enabled) { stateBarButtons_->showItem(item, enabled); }
+    void hideStateBarItem(std::uint64_t item) { stateBarButtons_->hideItem(item); }
+    void updateUndoRedoStateBarButtons() { stateBarButtons_->updateUndoRedoButtons(); }
     // A failure is logged and changes nothing.
-    virtual void undoState();
-    void redoState();
+    virtual void undoState() { history_->undo(); }
+    void redoState() { history_->redo(); }
     virtual void trashPressed() {}
     virtual void addPressed() {}
     // Flattens and records the flatten as a step of the history.
@@ -447,8 +471,8 @@ public:
     void flatten();
     void resetFeature();
     void resetImageProcessor() override;
-    // Whether accepting now changes the photo (see the .cpp).
-    bool featureMadeChanges();
+    // Whether accepting now changes the photo (QVFeatureAccept).
+    bool featureMadeChanges() { return accept_->madeChanges(); }
     virtual void acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>& texture);
     void rejectChanges();
 
@@ -456,16 +480,20 @@ public:
 
     // Made in the build only when the model has mask mode, a photos category (of exactly that
     // class) or a colour picker; empty otherwise.
-    const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return maskBehavior_; }
+    const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return mask_->behavior(); }
     // Gives the mask behaviour the provider of its brushes (held weakly there: the caller keeps
     // it) and tints the preview brush made from it in the feature category's colour, as the
     // mask's first preview brush was. A screen without a mask fails an assertion.
     void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider);
-    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
-    const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicker_; }
-    // Puts the picker in the drawers' container with the screen as its delegate (replacing the
-    // previous one).
-    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker);
+    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const {
+        return drawers_->photoDrawerBehavior();
+    }
+    // The colour items and the picker (QVFeatureColorPicking).
+    QVFeatureColorPicking& colorPicking() const { return *colorPicking_; }
+    const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicking_->picker(); }
+    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker) {
+        colorPicking_->setPicker(std::move(picker));
+    }
     // The photo drawer's state for the next screen; empty without a photo drawer.
     std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const;
     // The mask takes strokes only while the feature shows an effect: observable as
@@ -481,11 +509,11 @@ public:
 
     // The mask category's items. Its items are choices of a one-of-many category, so the
     // toolbars reach maskItemSelected:, which passes each on to the handler named after it.
-    void wipeSelected();
-    void applySelected();
-    void fillSelected();
-    void clearSelected();
-    void maskItemSelected(const QVFeatureItemPtr& item);
+    void wipeSelected() { mask_->wipeSelected(); }
+    void applySelected() { mask_->applySelected(); }
+    void fillSelected() { mask_->fillSelected(); }
+    void clearSelected() { mask_->clearSelected(); }
+    void maskItemSelected(const QVFeatureItemPtr& item) { items_->maskItemSelected(item); }
 
     // QVMaskBehaviorDelegate: a stroke draws straight to the screen while it lasts.
     void maskBehaviorStrokeStarted(QVMaskBehavior& behavior) override;
@@ -496,93 +524,114 @@ public:
     // The selected item when it is a colour item.
     std::shared_ptr<QVFeatureColorItem> selectedColorItem() const;
     // The colour item the picker shows; empty while the picker is hidden.
-    const std::shared_ptr<QVFeatureColorItem>& activeColorItem() const { return activeColorItem_; }
+    const std::shared_ptr<QVFeatureColorItem>& activeColorItem() const { return colorPicking_->activeItem(); }
     // The colour item the running colour change belongs to; empty outside a change.
-    const std::shared_ptr<QVFeatureColorItem>& colorItemForCurrentChange() const { return colorItemForCurrentChange_; }
+    const std::shared_ptr<QVFeatureColorItem>& colorItemForCurrentChange() const {
+        return colorPicking_->itemForCurrentChange();
+    }
 
     // While the picker shows a colour item the state bar is hidden; hiding the picker brings it
     // back. Without a picker only the state bar and activeColorItem change.
-    void showColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
-    void hideColorPicker();
-    void toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
+    void showColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item) { colorPicking_->show(item); }
+    void hideColorPicker() { colorPicking_->hide(); }
+    void toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item) { colorPicking_->toggle(item); }
     // Puts the item's colour in the picker and makes it the active item (also when empty).
-    void updateColorPickerWithItem(const std::shared_ptr<QVFeatureColorItem>& item, bool animated);
+    void updateColorPickerWithItem(const std::shared_ptr<QVFeatureColorItem>& item, bool animated) {
+        colorPicking_->update(item, animated);
+    }
     // Nil for no title, else the localized change description with the title.
     static std::optional<std::string> playbackDescriptionForColorChangeOfItemWithTitle(
-        const std::optional<std::string>& title);
+        const std::optional<std::string>& title) {
+        return QVFeatureColorPicking::playbackDescriptionForColorChangeOfItemWithTitle(title);
+    }
 
     // QVColorPickerViewControllerDelegate: one colour change is one undoable step, described
     // with the title of the item it began on. Feature screens apply the colours themselves in
     // colorPickerColorChanged.
-    void colorPickerColorChangeBegan(QVColorPickerViewController& picker) override;
-    void colorPickerColorChangeEnded(QVColorPickerViewController& picker) override;
+    void colorPickerColorChangeBegan(QVColorPickerViewController&) override { colorPicking_->changeBegan(); }
+    void colorPickerColorChangeEnded(QVColorPickerViewController&) override { colorPicking_->changeEnded(); }
 
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
     // --- Object interaction: selecting, transforming and snapping objects on the canvas, for
-    // models with hasObjectInteraction (QVFeatureViewControllerObjects.cpp).
+    // models with hasObjectInteraction (QVFeatureObjects).
 
     // Null until the capability is added.
     const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const {
-        return objectInteractionBehavior_;
+        return objects_->behavior();
     }
-    std::shared_ptr<QVObjectHighlightingView> highlightingView() const;
+    std::shared_ptr<QVObjectHighlightingView> highlightingView() const { return objects_->highlightingView(); }
     // The behaviour itself.
-    std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objectInteractionBehavior_; }
-    const std::shared_ptr<QVObjectSnapIndicationView>& snapIndicationView() const { return snapIndicationView_; }
-    const std::shared_ptr<QVObjectSnapperFactory>& snapperFactory() const { return snapperFactory_; }
+    std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objects_->behavior(); }
+    const std::shared_ptr<QVObjectSnapIndicationView>& snapIndicationView() const {
+        return objects_->snapIndicationView();
+    }
+    const std::shared_ptr<QVObjectSnapperFactory>& snapperFactory() const { return objects_->snapperFactory(); }
     // A feature's own snappers, each adopting QVObjectSnapping and QVSnapModuleDelegateProvider.
     virtual std::vector<std::shared_ptr<pf::Object>> customSnappers() const { return {}; }
     virtual std::vector<QVObjectDefaultSnapperType> defaultSnappers() const { return {}; }
     // The processor's objects handler; null without object interaction or processor. Raises when
     // the processor does not adopt QVProcessorObjectInteraction.
-    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const;
+    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const { return objects_->processorObjectsHandler(); }
     // Keeps the highlighting frame on the visible image; nothing while the canvas frame is zero.
-    void updateHighlightingView();
+    void updateHighlightingView() { objects_->updateHighlightingView(); }
     void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
 
     // QVObjectTransformationValidatorProvider: none in the base screen.
     std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override { return nullptr; }
     // QVObjectSnapperProvider: the custom snappers, then the default ones made over the canvas;
     // empty while the canvas frame has a zero size.
-    std::vector<std::shared_ptr<pf::Object>> objectSnappers() override;
+    std::vector<std::shared_ptr<pf::Object>> objectSnappers() override { return objects_->snappers(); }
     // QVObjectInteractionDelegate. A transformation gesture is one undo step; selecting an object
     // makes it the active one (a step of its own, as it changes the object order).
     void objectTransformationWillBegin() override;
     void objectTransformationEnded() override;
-    void objectSelected(const std::shared_ptr<pf::Object>& object) override;
-    void objectDeselected(const std::shared_ptr<pf::Object>& object) override;
+    void objectSelected(const std::shared_ptr<pf::Object>& object) override { objects_->objectSelected(object); }
+    void objectDeselected(const std::shared_ptr<pf::Object>&) override { objects_->objectDeselected(); }
     // MVViewNavigationDelegate.
-    void mvViewDidNavigateToRect(const pf::Rect& rect) override;
+    void mvViewDidNavigateToRect(const pf::Rect&) override { updateHighlightingView(); }
 
     // --- Brush controls, for models with hasBrushControls or hasMaskMode: the brush items drive
     // the brush of a target object, and a panel of sample strokes shows the brush over the canvas
-    // while a brush item is selected (QVFeatureBrushControls; the screen describes its observable
-    // properties and item handlers in QVFeatureViewControllerBrushes.cpp).
+    // while a brush item is selected (QVFeatureBrushControls, which also declares the observable
+    // properties and item handlers in the screen's class description).
     QVFeatureBrushControls& brushControls() const { return *brushControls_; }
     // An object adopting QVBrushControlProvider and QVVisualizableBrushProvider, held by the
     // brush control behaviour: it survives every rebuild of the behaviour. Observable.
-    std::shared_ptr<pf::Object> brushControlTargetObject() const;
-    void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& target);
+    std::shared_ptr<pf::Object> brushControlTargetObject() const { return brushControls_->targetObject(); }
+    void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& t) { brushControls_->setTargetObject(t); }
     // Adopting QVBrushParameterAdjustModelProvider and QVBrushOverlayModelProvider; observable.
     const std::shared_ptr<pf::Object>& brushParameterAdjustModelProvider() const;
     void setBrushParameterAdjustModelProvider(std::shared_ptr<pf::Object> provider);
     const std::shared_ptr<pf::Object>& brushOverlayModelProvider() const;
     void setBrushOverlayModelProvider(std::shared_ptr<pf::Object> provider);
-    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const;
-    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const;
-    bool shouldDrawBrushOverlay() const;
+    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const { return brushControls_->behavior(); }
+    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const { return brushControls_->overlayDrawer(); }
+    bool shouldDrawBrushOverlay() const { return brushControls_->shouldDrawOverlay(); }
     // MVViewDrawDelegate: the canvas's overlay pass.
     void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
     // Leaving a brush item: the mask mode takes the canvas back for painting here.
     virtual void brushControlItemDeselected() {}
 
 protected:
+    friend class QVFeatureAccept;
     friend class QVFeatureBrushControls;
+    friend class QVFeatureColorPicking;
+    friend class QVFeatureDrawers;
+    friend class QVFeatureHelp;
+    friend class QVFeatureHistory;
+    friend class QVFeatureItems;
+    friend class QVFeatureMask;
+    friend class QVFeatureObjects;
+    friend class QVFeaturePresentation;
+    friend class QVFeatureProcessing;
+    friend class QVFeatureStateBar;
+    friend class QVFeatureValues;
+    friend class QVFeatureViews;
     // The brushes subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
     // Tints the mask's preview brush in the feature category's colour.
-    void tintMaskPreviewBrush();
+    void tintMaskPreviewBrush() { mask_->tintPreviewBrush(); }
 
 protected:
     enum class QVUndoTransactionBoundary { Begin, End };
@@ -592,19 +641,12 @@ protected:
     virtual void objectInteractionUndoTransaction(QVUndoTransactionBoundary boundary, const std::string& description);
     // The object interaction subsystem's factory, from the application's injector.
     virtual std::shared_ptr<QVObjectInteractionFactory> objectInteractionFactory() const;
-    void createSnapIndicationView();
-    void createObjectInteractionBehavior();
-    void observeObjectInteractionBehavior();
-    void observeShowOriginal();
-    void registerForMVViewFrameBufferSizeChangeEvents();
-    void validateAndAddCustomSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
-    void validateAndAddDefaultSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
 
 protected:
     // Parts of the state bar actions: the mask is put back to full strength on a reset, and
     // objects are deselected before a flatten.
-    virtual void resetMask();
-    virtual void deselectAllObjects();
+    virtual void resetMask() { mask_->reset(); }
+    virtual void deselectAllObjects() { objects_->deselectAllObjects(); }
 
     // Hooks.
     virtual void viewDidCreateFeatureViews() {}
@@ -612,63 +654,66 @@ protected:
 
     // The build order's steps, in order (see viewDidLoad).
     void buildFeature();
-    virtual void buildTopBar();
-    virtual void buildToolbarsViewController();
-    virtual void buildMVView();
-    virtual void buildStateBar();
-    virtual void buildTutorialBar();
-    virtual void buildPlaybackDescriptionView();
-    void createInteractionBehavior();
+    virtual void buildTopBar() { views_->buildTopBar(); }
+    virtual void buildToolbarsViewController() { views_->buildToolbarsViewController(); }
+    virtual void buildMVView() { views_->buildMVView(); }
+    virtual void buildStateBar() { views_->buildStateBar(); }
+    virtual void buildTutorialBar() { views_->buildTutorialBar(); }
+    virtual void buildPlaybackDescriptionView() { views_->buildPlaybackDescriptionView(); }
+    void createInteractionBehavior() { values_->createInteractionBehavior(); }
     // Steps whose collaborators are not part of the application yet do nothing here; the
     // subsystems that provide them attach through these. Mask mode, the photo drawer, the colour
-    // picker (QVFeatureViewControllerMask.cpp), brush controls and object interaction are built;
+    // picker (QVFeatureMask, QVFeatureDrawers, QVFeatureColorPicking), brush controls and object interaction are built;
     // the last two reach their subsystems through the factories bound in the injector.
-    virtual void createFeatureUndoBehavior();
-    virtual void createMaskBehaviorIfNeeded();
-    virtual void addBrushControlCapabilitiesIfNeeded();
-    virtual void createProcessorUndoBehavior();
-    virtual void createHelpTopicProvider();
-    virtual void createHelpDrawerBehavior();
-    virtual void createPhotoDrawerBehaviorIfNeeded();
+    virtual void createFeatureUndoBehavior() { history_->createFeatureUndoBehavior(); }
+    virtual void createMaskBehaviorIfNeeded() { mask_->createBehaviorIfNeeded(); }
+    virtual void addBrushControlCapabilitiesIfNeeded() { brushControls_->addCapabilitiesIfNeeded(); }
+    virtual void createProcessorUndoBehavior() { history_->createProcessorUndoBehavior(); }
+    virtual void createHelpTopicProvider() { help_->createTopicProvider(); }
+    virtual void createHelpDrawerBehavior() { help_->createDrawerBehavior(); }
+    virtual void createPhotoDrawerBehaviorIfNeeded() { drawers_->createPhotoDrawerBehaviorIfNeeded(); }
     void createImageProcessorBehaviors();
-    void createAdjustBehavior();
-    void createSliderIndicatorBehavior();
-    void createPresetBehavior();
-    void createSyncBehavior();
+    void createAdjustBehavior() { values_->createAdjustBehavior(); }
+    void createSliderIndicatorBehavior() {
+        views_->createSliderIndicatorView();
+        values_->createSliderIndicatorBehavior();
+    }
+    void createPresetBehavior() { values_->createPresetBehavior(); }
+    void createSyncBehavior() { values_->createSyncBehavior(); }
     // The screen's tool tips, presented in the toolbars' container.
-    virtual void createToolTipsBehavior();
-    virtual void createTargetObjectsObservations();
-    virtual void createStateBarListeners();
-    void createStateBarHidingBehavior();
-    virtual void createColorPickerIfNeeded();
-    virtual void addObjectInteractionCapabilitiesIfNeeded();
-    void createDrawerMutexBehavior();
-    void createAvailabilityBehavior();
-    virtual void createTutorialModeBehavior();
-    void listenForVisibleCollectionChanges();
-    virtual void updateProcessorObjectsHandlerIfNeeded();
+    virtual void createToolTipsBehavior() { help_->createToolTipsBehavior(); }
+    virtual void createTargetObjectsObservations() { values_->createTargetObjectsObservations(); }
+    virtual void createStateBarListeners() { stateBarButtons_->createListeners(); }
+    void createStateBarHidingBehavior() { stateBarButtons_->createHidingBehavior(); }
+    virtual void createColorPickerIfNeeded() { colorPicking_->createIfNeeded(); }
+    virtual void addObjectInteractionCapabilitiesIfNeeded() { objects_->addCapabilitiesIfNeeded(); }
+    void createDrawerMutexBehavior() { drawers_->createMutexBehavior(); }
+    void createAvailabilityBehavior() { values_->createAvailabilityBehavior(); }
+    virtual void createTutorialModeBehavior() { views_->createTutorialModeBehavior(); }
+    void listenForVisibleCollectionChanges() { items_->listenForVisibleCollectionChanges(); }
+    virtual void updateProcessorObjectsHandlerIfNeeded() { objects_->updateProcessorObjectsHandlerIfNeeded(); }
 
     // Item and category events. The key-named methods are handlers the subclass declares: for an
     // item with key "Clarity", "claritySelected", "clarityDeselected", "clarityToggled" and
     // "clarityReset"; for a subitem of the one-of-many collection "Modes", "modesItemSelected:"
     // and so on with the item as argument. Unanswered names are skipped.
-    virtual void itemSelected(const QVFeatureItemPtr& item);
-    virtual void itemDeselected(const QVFeatureItemPtr& item);
-    virtual void itemToggled(const QVFeatureItemPtr& item);
-    virtual void itemReset(const QVFeatureItemPtr& item);
+    virtual void itemSelected(const QVFeatureItemPtr& item) { items_->itemSelected(item); }
+    virtual void itemDeselected(const QVFeatureItemPtr& item) { items_->itemDeselected(item); }
+    virtual void itemToggled(const QVFeatureItemPtr& item) { items_->itemToggled(item); }
+    virtual void itemReset(const QVFeatureItemPtr& item) { items_->itemReset(item); }
     virtual void reactOnSelectionOfItem(const QVFeatureItemPtr& item);
     virtual void reactOnDeselectionOfItem(const QVFeatureItemPtr& item);
     // A mask category makes the mask behaviour the brush controls' target and the provider of
     // their adjust and overlay models; leaving it clears all three.
-    virtual void categorySelected(const QVFeatureItemCollectionPtr& category);
-    virtual void categoryDeselected(const QVFeatureItemCollectionPtr& category);
+    virtual void categorySelected(const QVFeatureItemCollectionPtr& category) { mask_->categorySelected(category); }
+    virtual void categoryDeselected(const QVFeatureItemCollectionPtr& category) { mask_->categoryDeselected(category); }
     virtual void visibleCollectionChangedTo(const QVFeatureItemCollectionPtr&) {}
     virtual void presetSet(const QVFeaturePresetItemPtr&) {}
     virtual void presetUnset(const QVFeaturePresetItemPtr&) {}
     void updateActivePresetFrom(const QVFeaturePresetItemPtr& from, const QVFeaturePresetItemPtr& to);
 
     // The steps of a value reset.
-    virtual void preValueResetForItem(const QVFeatureItemPtr& item);
+    virtual void preValueResetForItem(const QVFeatureItemPtr& item) { items_->preValueResetForItem(item); }
     virtual void resetValueAtKeyPath(const std::string& keyPath, pf::Object& target);
     virtual void postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath, pf::Object& target);
 
@@ -676,31 +721,27 @@ protected:
     // colour picker for colour items and hands the canvas to the mask while brush controls
     // of the mask category are selected. The interaction of the selected item is the value
     // drag (see the value adjustment block).
-    virtual void updateFeatureInteractionForSelectedItem();
-    virtual void showPhotoDrawer();
-    virtual void hidePhotoDrawer();
-    virtual void colorItemSelected(const QVFeatureItemPtr& item);
-    virtual void colorItemDeselected(const QVFeatureItemPtr& item);
+    virtual void updateFeatureInteractionForSelectedItem() { values_->updateFeatureInteractionForSelectedItem(); }
+    virtual void showPhotoDrawer() { drawers_->showPhotoDrawer(); }
+    virtual void hidePhotoDrawer() { drawers_->hidePhotoDrawer(); }
+    virtual void colorItemSelected(const QVFeatureItemPtr& item) { colorPicking_->itemSelected(item); }
+    virtual void colorItemDeselected(const QVFeatureItemPtr& item) { colorPicking_->itemDeselected(item); }
     // After a colour item's reset: animated only while the picker shows with its drawer open.
-    virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item);
-    virtual void brushControlItemCollectionSelected();
-    virtual void brushControlItemCollectionDeselected();
+    virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item) { colorPicking_->updateAfterReset(item); }
+    virtual void brushControlItemCollectionSelected() { mask_->brushControlItemCollectionSelected(); }
+    virtual void brushControlItemCollectionDeselected() { mask_->brushControlItemCollectionDeselected(); }
 
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
-    std::shared_ptr<pf::View> transitionCanvasView() const override { return mvView_; }
-    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override { return containerBehavior_; }
-    std::shared_ptr<pf::View> transitionTopBar() const override { return topBar_; }
+    std::shared_ptr<pf::View> transitionCanvasView() const override { return mvView(); }
+    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override {
+        return containerBehavior();
+    }
+    std::shared_ptr<pf::View> transitionTopBar() const override { return topBar(); }
     std::shared_ptr<pf::View> transitionToolbarsView() const override;
     std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
     std::optional<QVCategory> transitionFeatureCategory() const override;
-    QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
-
-    // Mask mode's observations (build step 10).
-    void listenForMaskEdgeAvoidingTextureChanges();
-    void listenForMaskEnablePropertyChanges();
-    // Lays the picker's view over the canvas area beside the toolbars.
-    void placeColorPickerView();
+    QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory(); }
 
     // The undo step of one colour change: the processor undo behaviour's transaction while the
     // screen has one. The undo integration may route it elsewhere.
@@ -713,104 +754,31 @@ protected:
     }
 
 private:
-    static void describeObjectInteraction(pf::ClassDescription<QVFeatureViewController>& d);
-    static void describeBrushControl(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
-    void placeSliderIndicatorView();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
     void endItemTransaction(const std::optional<std::string>& redoDescription);
-    void storeAvailabilityBehaviorDelegate();
-    void restoreAvailabilityBehaviorDelegate();
-    void showPlaybackDescription(const std::optional<std::string>& description);
-    void presentProgressBeforeBlocking();
-    // Renders the full-size result on the GPU queue's thread while the screen keeps drawing, then
-    // hands it to the delegate; false when it cannot (no queue), and nothing was started.
-    bool acceptWithFullSizeResultInBackground();
-    void renderFullSizeResult() const;
-    void endAcceptInBackground();
-    void reportFailedAccept(const pf::Error& error);
+    void setFeatureTextureBehindScreen(bool behind) const { processing_->setOutputBehindScreen(behind); }
 
     std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
     std::shared_ptr<QVFeature> model_;
     std::shared_ptr<QVSession> session_;
     std::shared_ptr<QVNavigationState> initialNavigationState_;
-    std::shared_ptr<MVTexture> featureTexture_;
-    std::shared_ptr<MVTexture> flattenedTexture_;
-    std::shared_ptr<MVTexture> maskTexture_;
-    std::shared_ptr<MVImageProcessor> imageProcessor_;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool injectorInstalled_ = false;
 
-    std::shared_ptr<QVViewContainerBehavior> containerBehavior_;
-    std::shared_ptr<QVFeatureTopBarView> topBar_;
-    std::shared_ptr<QVToolbarsViewController> toolbarsViewController_;
-    std::shared_ptr<MVView> mvView_;
-    std::shared_ptr<QVStateBarView> stateBar_;
-    std::shared_ptr<QVStateBarView> tutorialBar_;
-    std::shared_ptr<QVTutorialModeBehavior> tutorialModeBehavior_;
-    std::shared_ptr<QVPlaybackDescriptionView> playbackDescriptionView_;
-    std::shared_ptr<QVSliderIndicatorView> sliderIndicatorView_;
-
-    std::shared_ptr<QVInteractionBehavior> interactionBehavior_;
-    std::shared_ptr<QVValueAdjustBehavior> adjustBehavior_;
-    std::shared_ptr<QVSliderIndicatorBehavior> sliderIndicatorBehavior_;
-    std::shared_ptr<QVPresetBehavior> presetBehavior_;
-    std::shared_ptr<QVSyncBehavior> syncBehavior_;
-    std::shared_ptr<QVAvailabilitySyncBehavior> availabilityBehavior_;
-    std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
-    std::shared_ptr<QVDrawerMutexBehavior> drawerMutexBehavior_;
-    std::shared_ptr<QVFeatureHelpTopicProvider> helpTopicProvider_;
-    // What the help drawer asks: the provider brought up to date first.
-    std::shared_ptr<QVHelpTopicProvider> helpTopicSource_;
-    std::shared_ptr<QVHelpDrawerBehavior> helpDrawerBehavior_;
-    std::shared_ptr<QVToolTipsBehavior> toolTipsBehavior_;
-    pf::Observation helpActiveBehaviorObservation_;
-    mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
-    std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
-    std::shared_ptr<QVFeatureUndoBehavior> featureUndoBehavior_;
-    // Set only between a "will undo/redo" and its "did" or "failed"; it may hold an empty delegate.
-    std::optional<std::weak_ptr<QVAvailabilitySyncBehaviorDelegate>> storedAvailabilityBehaviorDelegate_;
-    pf::Observation visibleCollectionObservation_;
-    pf::Observation sliderObservation_;
-    std::vector<pf::Observation> targetObjectsObservations_;
-    std::vector<pf::Observation> stateBarObservations_;
-
-    // Mask mode, photo drawer, colour picker.
-    std::shared_ptr<QVMaskBehavior> maskBehavior_;
-    std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
-    std::shared_ptr<QVColorPickerViewController> colorPicker_;
-    pf::Observation maskEdgeAvoidingTextureObservation_;
-    pf::Observation maskEnabledObservation_;
-
-    // Colour items.
-    std::shared_ptr<QVFeatureColorItem> activeColorItem_;
-    std::shared_ptr<QVFeatureColorItem> colorItemForCurrentChange_;
-
-    QVFeatureItemPtr selectedItem_;
-    QVFeatureItemCollectionPtr selectedCategory_;
-    bool supportsScreenProcessing_ = false;
-    bool supportsPartialProcessing_ = false;
-    bool imageProcessorAtDefaultState_ = false;
-    bool processToScreen_ = false;
-    // The processor draws the screen itself and its processing only draws (QVOutputOnlyProcessing).
-    bool defersFullSizeResult_ = false;
-    mutable bool featureTextureBehindScreen_ = false;
-    // The full-size result of an accept being rendered on the GPU queue's thread, with the canvas's
-    // context lent to it; touches are ignored meanwhile.
-    mutable std::shared_ptr<MVContextLoan> acceptLoan_;
-    bool ignoringTouchesForAccept_ = false;
-    std::shared_ptr<QVWorkInFlight::Token> acceptWork_;
-    std::shared_ptr<MVContextLoan> presentationLoan_;  // the loan of prepareForPresentation
-    bool showOriginal_ = false;
-    std::optional<pf::TraitCollection> builtForTraits_;
-
-    // Object interaction.
-    std::shared_ptr<QVObjectInteractionBehavior> objectInteractionBehavior_;
-    std::shared_ptr<QVObjectSnapIndicationView> snapIndicationView_;
-    std::shared_ptr<QVObjectSnapperFactory> snapperFactory_;
-    pf::Observation trashUponSelectionObservation_;
-    pf::Observation objectsShowOriginalObservation_;
-
-    // Brush controls.
+    // The screen's parts, each with the state of its job.
+    const std::unique_ptr<QVFeatureProcessing> processing_ = std::make_unique<QVFeatureProcessing>(*this);
+    const std::unique_ptr<QVFeatureViews> views_ = std::make_unique<QVFeatureViews>(*this);
+    const std::unique_ptr<QVFeatureItems> items_ = std::make_unique<QVFeatureItems>(*this);
+    const std::unique_ptr<QVFeatureValues> values_ = std::make_unique<QVFeatureValues>(*this);
+    const std::unique_ptr<QVFeatureStateBar> stateBarButtons_ = std::make_unique<QVFeatureStateBar>(*this);
     const std::unique_ptr<QVFeatureBrushControls> brushControls_ = std::make_unique<QVFeatureBrushControls>(*this);
+    const std::unique_ptr<QVFeatureColorPicking> colorPicking_ = std::make_unique<QVFeatureColorPicking>(*this);
+    const std::unique_ptr<QVFeatureDrawers> drawers_ = std::make_unique<QVFeatureDrawers>(*this);
+    const std::unique_ptr<QVFeatureHelp> help_ = std::make_unique<QVFeatureHelp>(*this);
+    const std::unique_ptr<QVFeatureHistory> history_ = std::make_unique<QVFeatureHistory>(*this);
+    const std::unique_ptr<QVFeatureMask> mask_ = std::make_unique<QVFeatureMask>(*this);
+    const std::unique_ptr<QVFeatureObjects> objects_ = std::make_unique<QVFeatureObjects>(*this);
+    const std::unique_ptr<QVFeaturePresentation> presentation_ = std::make_unique<QVFeaturePresentation>(*this);
+    const std::unique_ptr<QVFeatureAccept> accept_ = std::make_unique<QVFeatureAccept>(*this);
 };

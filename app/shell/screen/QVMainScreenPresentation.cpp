@@ -12,6 +12,7 @@
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/top/QVMenuTopViewController.h"
 #include "app/shell/pane/QVMainMenuView.h"
+#include "app/shell/screen/QVMainScreenAlerts.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/DispatchQueue.h"

@@ -1,4 +1,12 @@
+#include "app/feature/screen/QVFeatureViews.h"
+
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVViewContainerBehavior.h"
 #include "app/feature/screen/QVFeatureViewController.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -19,10 +27,6 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/views/Window.h"
 
-// A feature screen's views: the top bar, the toolbars, the canvas, the state and tutorial bars
-// and the playback text, each placed by constraints in its container, and what the transitions
-// between screens ask of them.
-
 namespace {
 
 void featureScreenUsesConstraints(pf::View& view) {
@@ -30,44 +34,48 @@ void featureScreenUsesConstraints(pf::View& view) {
         MVLogError("Feature screen layout: %s", s.error().debugDescription().c_str());
 }
 
+constexpr double kStateBarHeight = QVFeatureViewController::kStateBarHeight;
+constexpr double kStateBarGap = QVFeatureViewController::kStateBarGap;
+constexpr double kPlaybackDescriptionTop = QVFeatureViewController::kPlaybackDescriptionTop;
+
 const pf::Screen& featureScreenMetricsScreen(const pf::View& view) {
-    if (auto window = view.window(); window && window->screen()) return *window->screen();
-    return *pf::Screen::mainScreen();
+    return QVFeatureViews::metricsScreen(view);
 }
 
 }  // namespace
 
-pf::Size QVFeatureViewController::sizeForPresetThumbnails() {
-    static const pf::Dictionary sides = qv_heightTable({{480, 71}, {568, 71}, {667, 93}, {736, 85}});
-    const double side = qv_floatForHeight(featureScreenMetricsScreen(*view()), sides);
-    return pf::Size{side, side};
-}
-
-void QVFeatureViewController::updateThumbnailRenderingParameters() {
-    if (presetBehavior_)
-        presetBehavior_->setThumbnailRenderingInputTexture(imageProcessorInputTexture(), sizeForPresetThumbnails());
-}
-
 // --- Views.
 
-void QVFeatureViewController::buildFeature() {
-    buildTopBar();
-    buildToolbarsViewController();
-    buildMVView();
-    buildStateBar();
-    buildTutorialBar();
-    buildPlaybackDescriptionView();
+const pf::Screen& QVFeatureViews::metricsScreen(const pf::View& view) {
+    if (auto window = view.window(); window && window->screen()) return *window->screen();
+    return *pf::Screen::mainScreen();
 }
 
-void QVFeatureViewController::buildTopBar() {
-    auto bar = QVFeatureTopBarView::make(model_->localizedTitle());
-    if (auto color = qv_colorForCategory(model_->featureCategory())) bar->setColor(*color);
+void QVFeatureViews::createContainers(std::size_t count) {
+    containerBehavior_ = QVViewContainerBehavior::make(*screen_.view(), count);
+}
+
+void QVFeatureViews::addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) {
+    containerBehavior_->addChildViewController(screen_, child, toContainer);
+}
+
+void QVFeatureViews::addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) {
+    containerBehavior_->addSubview(view, toContainer);
+}
+
+std::shared_ptr<QVTransparentView> QVFeatureViews::containerView(std::size_t index) const {
+    return containerBehavior_->containerView(index);
+}
+
+void QVFeatureViews::buildTopBar() {
+    auto bar = QVFeatureTopBarView::make(screen_.model()->localizedTitle());
+    if (auto color = qv_colorForCategory(screen_.model()->featureCategory())) bar->setColor(*color);
     setTopBar(bar);
     featureScreenUsesConstraints(*bar);
-    const double height = qv_topBarHeight(featureScreenMetricsScreen(*view()));
+    const double height = qv_topBarHeight(featureScreenMetricsScreen(*screen_.view()));
     pf::View* barView = bar.get();
-    std::shared_ptr<pf::View> root = view();
-    auto guide = topLayoutGuide();
+    std::shared_ptr<pf::View> root = screen_.view();
+    auto guide = screen_.topLayoutGuide();
     (void)qv_makeDefaultConstraints(
         *bar,
         [barView, root, guide, height](QVConstraintMaker& make) {
@@ -84,13 +92,13 @@ void QVFeatureViewController::buildTopBar() {
         });
 }
 
-void QVFeatureViewController::buildToolbarsViewController() {
-    setToolbarsViewController(QVToolbarsViewController::withFeature(model_));
+void QVFeatureViews::buildToolbarsViewController() {
+    setToolbarsViewController(QVToolbarsViewController::withFeature(screen_.model()));
     std::shared_ptr<pf::View> toolbars = toolbarsViewController_->view();
     featureScreenUsesConstraints(*toolbars);
-    const double extent = qv_toolbarsHeight(featureScreenMetricsScreen(*view()));
+    const double extent = qv_toolbarsHeight(featureScreenMetricsScreen(*screen_.view()));
     pf::View* bars = toolbars.get();
-    std::shared_ptr<pf::View> root = view();
+    std::shared_ptr<pf::View> root = screen_.view();
     (void)qv_makeDefaultConstraints(
         *toolbars,
         [bars, root, extent](QVConstraintMaker& make) {
@@ -107,18 +115,18 @@ void QVFeatureViewController::buildToolbarsViewController() {
         });
 }
 
-void QVFeatureViewController::buildMVView() {
+void QVFeatureViews::buildMVView() {
     setMvView(MVView::make(pf::Rect::zero()));
     // The canvas is opaque: without a background drawn under it, a photo with alpha would show its
     // premultiplied colour as if over black. It shows over the canvas colour, as on the main screen,
     // or over a checkerboard on screens whose results are meant to be transparent.
     mvView_->setContentTransparency(true);
-    mvView_->setCheckerboardPattern(displaysTransparentContent());
+    mvView_->setCheckerboardPattern(screen_.displaysTransparentContent());
     mvView_->setBackgroundColor(qv_mvViewBackgroundColor());
-    mvView_->setNavigationDelegate(self<MVViewNavigationDelegate>());
+    mvView_->setNavigationDelegate(screen_.self<MVViewNavigationDelegate>());
     featureScreenUsesConstraints(*mvView_);
     pf::View* canvas = mvView_.get();
-    std::shared_ptr<pf::View> root = view(), top = topBar_, bars = toolbarsViewController_->view();
+    std::shared_ptr<pf::View> root = screen_.view(), top = topBar_, bars = toolbarsViewController_->view();
     (void)qv_makeDefaultConstraints(
         *mvView_,
         [canvas, root, top, bars](QVConstraintMaker& make) {
@@ -135,13 +143,13 @@ void QVFeatureViewController::buildMVView() {
         });
 }
 
-void QVFeatureViewController::buildStateBar() {
-    auto bar = QVStateBarView::make(pf::Rect::zero(), model_->featureCategory(), 0);
+void QVFeatureViews::buildStateBar() {
+    auto bar = QVStateBarView::make(pf::Rect::zero(), screen_.model()->featureCategory(), 0);
     bar->setBackgroundColor(pf::Color::clear());
     setStateBar(bar);
     featureScreenUsesConstraints(*bar);
     pf::View* barView = bar.get();
-    std::shared_ptr<pf::View> root = view(), top = topBar_, bars = toolbarsViewController_->view();
+    std::shared_ptr<pf::View> root = screen_.view(), top = topBar_, bars = toolbarsViewController_->view();
     (void)qv_makeDefaultConstraints(
         *bar,
         [barView, root, bars](QVConstraintMaker& make) {
@@ -158,13 +166,13 @@ void QVFeatureViewController::buildStateBar() {
         });
 }
 
-void QVFeatureViewController::buildTutorialBar() {
-    auto bar = QVStateBarView::make(pf::Rect::zero(), model_->featureCategory(), 1);
+void QVFeatureViews::buildTutorialBar() {
+    auto bar = QVStateBarView::make(pf::Rect::zero(), screen_.model()->featureCategory(), 1);
     bar->setBackgroundColor(pf::Color::clear());
     setTutorialBar(bar);
     featureScreenUsesConstraints(*bar);
     pf::View* barView = bar.get();
-    std::shared_ptr<pf::View> root = view(), top = topBar_, bars = toolbarsViewController_->view();
+    std::shared_ptr<pf::View> root = screen_.view(), top = topBar_, bars = toolbarsViewController_->view();
     (void)qv_makeDefaultConstraints(
         *bar,
         [barView, root, top](QVConstraintMaker& make) {
@@ -182,10 +190,10 @@ void QVFeatureViewController::buildTutorialBar() {
 }
 
 // The undo integration shows the description of each step it replays in this view.
-void QVFeatureViewController::buildPlaybackDescriptionView() {
+void QVFeatureViews::buildPlaybackDescriptionView() {
     playbackDescriptionView_ = QVPlaybackDescriptionView::make(pf::Rect::zero());
     playbackDescriptionView_->setAlpha(0);
-    qv_addSubview(playbackDescriptionView_, kBarsContainer);
+    addSubview(playbackDescriptionView_, QVFeatureViewController::kBarsContainer);
     featureScreenUsesConstraints(*playbackDescriptionView_);
     if (pf::Status s = pf::LayoutConstraint::activate({
             playbackDescriptionView_->centerXAnchor().constraintEqualTo(mvView_->centerXAnchor()),
@@ -195,11 +203,17 @@ void QVFeatureViewController::buildPlaybackDescriptionView() {
         MVLogError("Playback description layout: %s", s.error().debugDescription().c_str());
 }
 
-void QVFeatureViewController::placeSliderIndicatorView() {
+void QVFeatureViews::createSliderIndicatorView() {
+    sliderIndicatorView_ = QVSliderIndicatorView::make();
+    addSubview(sliderIndicatorView_, QVFeatureViewController::kBarsContainer);
+    placeSliderIndicatorView();
+}
+
+void QVFeatureViews::placeSliderIndicatorView() {
     featureScreenUsesConstraints(*sliderIndicatorView_);
-    const double height = qv_valueSliderHeight(featureScreenMetricsScreen(*view()));
+    const double height = qv_valueSliderHeight(featureScreenMetricsScreen(*screen_.view()));
     pf::View* slider = sliderIndicatorView_.get();
-    std::shared_ptr<pf::View> root = view(), top = topBar_, bars = toolbarsViewController_->view();
+    std::shared_ptr<pf::View> root = screen_.view(), top = topBar_, bars = toolbarsViewController_->view();
     (void)qv_makeDefaultConstraints(
         *sliderIndicatorView_,
         [slider, root, top, height](QVConstraintMaker& make) {
@@ -216,83 +230,54 @@ void QVFeatureViewController::placeSliderIndicatorView() {
         });
 }
 
-void QVFeatureViewController::setMvView(std::shared_ptr<MVView> view) {
+void QVFeatureViews::setMvView(std::shared_ptr<MVView> view) {
     if (mvView_) mvView_->removeFromSuperview();
     mvView_ = std::move(view);
     if (!mvView_) return;
     mvView_->setBackgroundColor(qv_mvViewBackgroundColor());
-    mvView_->setDrawDelegate(self<MVViewDrawDelegate>());
+    mvView_->setDrawDelegate(screen_.self<MVViewDrawDelegate>());
     std::optional<MVViewNavigationState> state;
-    if (initialNavigationState_) state = initialNavigationState_->mvViewState();
-    mvView_->setupWithContext(MVGLContext::currentContext(), featureTexture_, state);
-    qv_addSubview(mvView_, kCanvasContainer);
+    if (screen_.initialNavigationState()) state = screen_.initialNavigationState()->mvViewState();
+    mvView_->setupWithContext(MVGLContext::currentContext(), screen_.featureTextureTarget(), state);
+    addSubview(mvView_, QVFeatureViewController::kCanvasContainer);
 }
 
-void QVFeatureViewController::setStateBar(std::shared_ptr<QVStateBarView> bar) {
+void QVFeatureViews::setStateBar(std::shared_ptr<QVStateBarView> bar) {
     if (stateBar_) stateBar_->removeFromSuperview();
     stateBar_ = std::move(bar);
     if (!stateBar_) return;
-    stateBar_->setDelegate(self<QVStateBarViewDelegate>());
-    qv_addSubview(stateBar_, kBarsContainer);
+    stateBar_->setDelegate(screen_.self<QVStateBarViewDelegate>());
+    addSubview(stateBar_, QVFeatureViewController::kBarsContainer);
 }
 
-void QVFeatureViewController::setTutorialBar(std::shared_ptr<QVStateBarView> bar) {
+void QVFeatureViews::setTutorialBar(std::shared_ptr<QVStateBarView> bar) {
     if (tutorialBar_) tutorialBar_->removeFromSuperview();
     tutorialBar_ = std::move(bar);
     if (!tutorialBar_) return;
     // The tutorial mode drives this bar once it exists.
     tutorialBar_->setDelegate(tutorialModeBehavior_);
     if (tutorialModeBehavior_) tutorialModeBehavior_->setTutorialBar(tutorialBar_);
-    qv_addSubview(tutorialBar_, kBarsContainer);
+    addSubview(tutorialBar_, QVFeatureViewController::kBarsContainer);
 }
 
-void QVFeatureViewController::createTutorialModeBehavior() {
-    tutorialModeBehavior_ = QVTutorialModeBehavior::make(self<QVFeatureViewController>());
+void QVFeatureViews::createTutorialModeBehavior() {
+    tutorialModeBehavior_ = QVTutorialModeBehavior::make(screen_.self<QVFeatureViewController>());
     tutorialModeBehavior_->setTutorialBar(tutorialBar_);
     if (tutorialBar_) tutorialBar_->setDelegate(tutorialModeBehavior_);
 }
 
-void QVFeatureViewController::setTopBar(std::shared_ptr<QVFeatureTopBarView> bar) {
+void QVFeatureViews::setTopBar(std::shared_ptr<QVFeatureTopBarView> bar) {
     if (topBar_) topBar_->removeFromSuperview();
     topBar_ = std::move(bar);
     if (!topBar_) return;
-    topBar_->setDelegate(self<QVFeatureTopBarViewDelegate>());
-    qv_addSubview(topBar_, kTopBarContainer);
+    topBar_->setDelegate(screen_.self<QVFeatureTopBarViewDelegate>());
+    addSubview(topBar_, QVFeatureViewController::kTopBarContainer);
 }
 
-void QVFeatureViewController::setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller) {
+void QVFeatureViews::setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller) {
     if (toolbarsViewController_) qv_removeChildViewController(toolbarsViewController_);
     toolbarsViewController_ = std::move(controller);
     if (!toolbarsViewController_) return;
-    toolbarsViewController_->setDelegate(self<QVToolbarsViewControllerDelegate>());
-    qv_addChildViewController(toolbarsViewController_, kToolbarsContainer);
-}
-
-void QVFeatureViewController::qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child,
-                                                        std::size_t toContainer) {
-    containerBehavior_->addChildViewController(*this, child, toContainer);
-}
-
-void QVFeatureViewController::qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) {
-    containerBehavior_->addSubview(view, toContainer);
-}
-
-std::shared_ptr<QVTransparentView> QVFeatureViewController::qv_containerView(std::size_t index) const {
-    return containerBehavior_->containerView(index);
-}
-
-std::shared_ptr<pf::View> QVFeatureViewController::transitionScreenView() const {
-    return viewIfLoaded();
-}
-
-std::shared_ptr<pf::View> QVFeatureViewController::transitionToolbarsView() const {
-    return toolbarsViewController_ ? toolbarsViewController_->viewIfLoaded() : nullptr;
-}
-
-std::shared_ptr<pf::View> QVFeatureViewController::transitionVisibleToolbarContentView() const {
-    return toolbarsViewController_ ? toolbarsViewController_->visibleToolbarContentView() : nullptr;
-}
-
-std::optional<QVCategory> QVFeatureViewController::transitionFeatureCategory() const {
-    return model_ ? model_->featureCategory() : std::nullopt;
+    toolbarsViewController_->setDelegate(screen_.self<QVToolbarsViewControllerDelegate>());
+    addChildViewController(toolbarsViewController_, QVFeatureViewController::kToolbarsContainer);
 }

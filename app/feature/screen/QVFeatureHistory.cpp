@@ -1,13 +1,13 @@
-// The screen's side of its in-feature history: the texts of each kind of edit, the processor
-// state a step captures and restores, the replay of flatten steps, and quiet availability while
-// the history rewrites the item values.
+#include "app/feature/screen/QVFeatureHistory.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVInputModelCheck.h"
+#include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -24,6 +24,7 @@
 #include "app/storage/projects/QVSession.h"
 
 namespace {
+// How long a replayed step's text shows.
 constexpr double kPlaybackDescriptionDuration = 0.7;
 
 std::optional<std::string> featureUndoTitle(const QVFeatureItem& item) {
@@ -43,70 +44,69 @@ bool sameFeatureObject(const void* a, const void* b) {
 
 // --- Building.
 
-void QVFeatureViewController::createFeatureUndoBehavior() {
-    if (!model_->hasUndoFunctionality()) return;
+void QVFeatureHistory::createFeatureUndoBehavior() {
+    if (!screen_.model()->hasUndoFunctionality()) return;
     featureUndoBehavior_ = QVFeatureUndoBehavior::make();
-    featureUndoBehavior_->setDelegate(self<QVFeatureUndoBehaviorDelegate>());
+    featureUndoBehavior_->setDelegate(screen_.self<QVFeatureUndoBehaviorDelegate>());
 }
 
-void QVFeatureViewController::createProcessorUndoBehavior() {
+void QVFeatureHistory::createProcessorUndoBehavior() {
     auto behavior = std::make_shared<QVProcessorUndoBehavior>();
-    behavior->setDelegate(self<QVProcessorUndoBehaviorDelegate>());
-    setProcessorUndoBehavior(behavior);
+    behavior->setDelegate(screen_.self<QVProcessorUndoBehaviorDelegate>());
+    screen_.setProcessorUndoBehavior(behavior);
     if (featureUndoBehavior_) featureUndoBehavior_->registerProvider(behavior);
 }
 
 // --- Descriptions.
 
-std::optional<std::string> QVFeatureViewController::playbackDescriptionForAdjustmentOfItem(
+std::optional<std::string> QVFeatureHistory::playbackDescriptionForAdjustmentOfItem(
     const QVFeatureItemPtr& item, const std::string& presentableValue) {
     if (!item) return std::nullopt;
     std::optional<std::string> title = featureUndoTitle(*item);
     // Adjusting the presets category while a preset is chosen adjusts that preset's intensity.
-    if (presetBehavior_ && presetBehavior_->presetsCategory() &&
-        sameFeatureObject(presetBehavior_->presetsCategory().get(), item.get()))
-        if (auto preset = presetBehavior_->activePresetItem())
+    if (screen_.presetBehavior() && screen_.presetBehavior()->presetsCategory() &&
+        sameFeatureObject(screen_.presetBehavior()->presetsCategory().get(), item.get()))
+        if (auto preset = screen_.presetBehavior()->activePresetItem())
             if (auto presetTitle = featureUndoTitle(*preset)) title = presetTitle;
     if (!title) return std::nullopt;
     return featureUndoPair(*title, presentableValue);
 }
 
-std::optional<std::string> QVFeatureViewController::playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item) {
+std::optional<std::string> QVFeatureHistory::playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item) {
     if (!item || !featureUndoTitle(*item)) return std::nullopt;
     // The reset of a subitem resets its container: the text names what changed. An untitled
     // container falls back to the pressed item's own title.
-    auto affected = itemAffectedByAdjustableItem(item);
+    auto affected = QVFeatureViewController::itemAffectedByAdjustableItem(item);
     auto title = featureUndoTitle(*affected);
     if (!title) title = featureUndoTitle(*item);
     return qv_fillPlaybackFormat(qv_localizedPlaybackText("%@ reset"), *title);
 }
 
-std::optional<std::string> QVFeatureViewController::playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item) {
+std::optional<std::string> QVFeatureHistory::playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item) {
     if (!item) return std::nullopt;
     std::optional<std::string> title = featureUndoTitle(*item);
     if (!title) {
-        if (!isSubitem(*item)) return std::nullopt;
+        if (!QVFeatureViewController::isSubitem(*item)) return std::nullopt;
         title = featureUndoTitle(*item->visualContainerItem());
         if (!title) return std::nullopt;
     }
     return qv_fillPlaybackFormat(qv_localizedPlaybackText("%@ toggle"), *title);
 }
 
-QVFeatureItemPtr QVFeatureViewController::currentSelectableItemForItemCollection(
+QVFeatureItemPtr QVFeatureHistory::currentSelectableItemForItemCollection(
     const QVFeatureItemCollectionPtr& collection) {
     if (!collection) return nullptr;
     const auto& keyPath = collection->targetObjectItemKeyPath();
     if (!keyPath || keyPath->empty()) return nullptr;
-    auto target = targetObjectForFeatureItem(*collection);
+    auto target = screen_.targetObjectForFeatureItem(*collection);
     if (!target) return nullptr;
     auto value = target->valueForKeyPath(*keyPath);
     if (!value.ok()) return nullptr;
     return collection->selectableItemWithValue(*value);
 }
 
-std::optional<std::string> QVFeatureViewController::playbackDescriptionForSelectionOfSubItem(
-    const QVFeatureItemPtr& item) {
-    MVParameterAssert(!item || isSubitem(*item));
+std::optional<std::string> QVFeatureHistory::playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item) {
+    MVParameterAssert(!item || QVFeatureViewController::isSubitem(*item));
     if (!item) return std::nullopt;
     auto containerTitle = featureUndoTitle(*item->visualContainerItem());
     auto title = featureUndoTitle(*item);
@@ -114,27 +114,27 @@ std::optional<std::string> QVFeatureViewController::playbackDescriptionForSelect
     return featureUndoPair(*containerTitle, *title);
 }
 
-std::optional<std::string> QVFeatureViewController::undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
-    if (!item || !isSubitem(*item)) return std::nullopt;
+std::optional<std::string> QVFeatureHistory::undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
+    if (!item || !QVFeatureViewController::isSubitem(*item)) return std::nullopt;
     return playbackDescriptionForSelectionOfSubItem(
         currentSelectableItemForItemCollection(item->visualContainerItem()));
 }
 
-std::optional<std::string> QVFeatureViewController::redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
+std::optional<std::string> QVFeatureHistory::redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item) {
     if (!item) return std::nullopt;
     auto title = featureUndoTitle(*item);
     if (!title) return std::nullopt;
-    if (isSubitem(*item)) return playbackDescriptionForSelectionOfSubItem(item);
+    if (QVFeatureViewController::isSubitem(*item)) return playbackDescriptionForSelectionOfSubItem(item);
     return title;
 }
 
 // --- Processor state.
 
-std::shared_ptr<pf::Object> QVFeatureViewController::presetItemWithUniqueIdentifier(
+std::shared_ptr<pf::Object> QVFeatureHistory::presetItemWithUniqueIdentifier(
     const std::optional<std::string>& identifier) {
-    if (!identifier || !presetBehavior_ || !presetBehavior_->presetsCategory()) return nullptr;
+    if (!identifier || !screen_.presetBehavior() || !screen_.presetBehavior()->presetsCategory()) return nullptr;
     QVFeaturePresetItemPtr found;
-    presetBehavior_->presetsCategory()->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool& stop) {
+    screen_.presetBehavior()->presetsCategory()->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool& stop) {
         auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item);
         if (!preset || preset->undoId() != *identifier) return;
         found = preset;
@@ -143,54 +143,50 @@ std::shared_ptr<pf::Object> QVFeatureViewController::presetItemWithUniqueIdentif
     return found;
 }
 
-std::optional<std::string> QVFeatureViewController::uniqueIdentifierForPresetItem(
-    const std::shared_ptr<pf::Object>& item) {
+std::optional<std::string> QVFeatureHistory::uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) {
     auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item);
     if (!preset) return std::nullopt;
     return preset->undoId();
 }
 
-pf::Dictionary QVFeatureViewController::imageProcessorInputModel() {
-    return imageProcessor_ ? imageProcessor_->inputModel() : pf::Dictionary();
+pf::Dictionary QVFeatureHistory::imageProcessorInputModel() {
+    return screen_.imageProcessor() ? screen_.imageProcessor()->inputModel() : pf::Dictionary();
 }
 
-void QVFeatureViewController::setImageProcessorInputModel(const pf::Dictionary& model) {
-    if (!imageProcessor_) return;
+void QVFeatureHistory::setImageProcessorInputModel(const pf::Dictionary& model) {
+    if (!screen_.imageProcessor()) return;
     // The model comes from a step read back from storage: one the processor would raise on (a key
     // missing or added, a value of the wrong kind or outside its range, one a setter refuses) is
     // refused whole by its checks, and the processor keeps its settings.
-    if (auto set = MVSetStoredInputModel(*imageProcessor_, model); !set)
+    if (auto set = MVSetStoredInputModel(*screen_.imageProcessor(), model); !set)
         MVLogError("The stored settings of an undo step are not used: %s", set.error().localizedDescription().c_str());
 }
 
-std::shared_ptr<pf::Object> QVFeatureViewController::imageProcessorPresetItem() {
-    return presetBehavior_ ? presetBehavior_->activePresetItem() : nullptr;
+std::shared_ptr<pf::Object> QVFeatureHistory::imageProcessorPresetItem() {
+    return screen_.presetBehavior() ? screen_.presetBehavior()->activePresetItem() : nullptr;
 }
 
-void QVFeatureViewController::setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) {
-    if (presetBehavior_) presetBehavior_->setActivePresetItem(std::dynamic_pointer_cast<QVFeaturePresetItem>(item));
+void QVFeatureHistory::setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) {
+    if (screen_.presetBehavior())
+        screen_.presetBehavior()->setActivePresetItem(std::dynamic_pointer_cast<QVFeaturePresetItem>(item));
 }
 
-double QVFeatureViewController::imageProcessorPresetIntensity() {
-    return presetBehavior_ ? presetBehavior_->presetIntensity() : 0;
+double QVFeatureHistory::imageProcessorPresetIntensity() {
+    return screen_.presetBehavior() ? screen_.presetBehavior()->presetIntensity() : 0;
 }
 
-void QVFeatureViewController::setImageProcessorPresetIntensity(double intensity) {
-    if (presetBehavior_) presetBehavior_->setPresetIntensity(intensity);
+void QVFeatureHistory::setImageProcessorPresetIntensity(double intensity) {
+    if (screen_.presetBehavior()) screen_.presetBehavior()->setPresetIntensity(intensity);
 }
 
-std::shared_ptr<MVTexture> QVFeatureViewController::imageProcessorInputTexture() {
-    return std::as_const(*this).imageProcessorInputTexture();
-}
-
-bool QVFeatureViewController::isUsingInitialInputTexture() {
-    return session_ && imageProcessorInputTexture() == session_->mainScreenTexture();
+bool QVFeatureHistory::isUsingInitialInputTexture() {
+    return screen_.session() && screen_.imageProcessorInputTexture() == screen_.session()->mainScreenTexture();
 }
 
 // The input texture object stays; only its pixels are replaced, so everything holding it (the
 // processor being rebuilt next, the preset thumbnails) sees the restored image.
-void QVFeatureViewController::replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) {
-    const auto input = imageProcessorInputTexture();
+void QVFeatureHistory::replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) {
+    const auto input = screen_.imageProcessorInputTexture();
     if (texture) {
         MVParameterAssert(input && texture->size() == input->size(),
                           "Replacing the input texture with a texture of different dimensions is currently not "
@@ -198,12 +194,12 @@ void QVFeatureViewController::replaceImageProcessorInputTextureWithTexture(const
         texture->cloneTo(input);
         return;
     }
-    if (!isUsingInitialInputTexture()) session_->mainScreenTexture()->cloneTo(input);
+    if (!isUsingInitialInputTexture()) screen_.session()->mainScreenTexture()->cloneTo(input);
 }
 
 // --- Replay.
 
-void QVFeatureViewController::playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
+void QVFeatureHistory::playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
     if (!std::dynamic_pointer_cast<QVFlattenPlaybackStep>(step))
         MVRaiseAssertion(
             "[step isKindOfClass:QVFlattenPlaybackStep]", __PRETTY_FUNCTION__, __FILE__, __LINE__,
@@ -211,74 +207,81 @@ void QVFeatureViewController::playCustomStep(const std::shared_ptr<QVPlaybackSte
     playFlattenStep(step);
 }
 
-void QVFeatureViewController::playFlattenStep(const std::shared_ptr<QVPlaybackStep>&) {
+void QVFeatureHistory::playFlattenStep(const std::shared_ptr<QVPlaybackStep>&) {
     // The processor was given the state the flatten was made from; its output is what was flattened.
-    imageProcessor_->process();
-    flatten();
+    screen_.imageProcessor()->process();
+    screen_.flatten();
 }
 
 // --- Undo and redo notifications.
 
-void QVFeatureViewController::storeAvailabilityBehaviorDelegate() {
+void QVFeatureHistory::storeAvailabilityBehaviorDelegate() {
     MVAssert(!storedAvailabilityBehaviorDelegate_);
-    if (!availabilityBehavior_) {
+    if (!screen_.availabilityBehavior()) {
         storedAvailabilityBehaviorDelegate_.emplace();
         return;
     }
     storedAvailabilityBehaviorDelegate_ =
-        std::weak_ptr<QVAvailabilitySyncBehaviorDelegate>(availabilityBehavior_->delegate());
+        std::weak_ptr<QVAvailabilitySyncBehaviorDelegate>(screen_.availabilityBehavior()->delegate());
     // Without a delegate the behaviour stops observing: items that turn unavailable on the way
     // through the history do not deselect the selected item.
-    availabilityBehavior_->setDelegate(nullptr);
+    screen_.availabilityBehavior()->setDelegate(nullptr);
 }
 
-void QVFeatureViewController::restoreAvailabilityBehaviorDelegate() {
+void QVFeatureHistory::restoreAvailabilityBehaviorDelegate() {
     if (!storedAvailabilityBehaviorDelegate_) return;
     auto parked = storedAvailabilityBehaviorDelegate_->lock();
     storedAvailabilityBehaviorDelegate_.reset();
     // Setting it reports every item's current availability once.
-    if (availabilityBehavior_) availabilityBehavior_->setDelegate(parked);
+    if (screen_.availabilityBehavior()) screen_.availabilityBehavior()->setDelegate(parked);
 }
 
-void QVFeatureViewController::showPlaybackDescription(const std::optional<std::string>& description) {
-    if (playbackDescriptionView_ && description)
-        playbackDescriptionView_->showWithDescription(*description, kPlaybackDescriptionDuration);
-}
-
-void QVFeatureViewController::featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&,
-                                                                         const std::optional<std::string>&) {
+void QVFeatureHistory::historyWillChange() {
     storeAvailabilityBehaviorDelegate();
 }
 
-void QVFeatureViewController::featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&,
-                                                                         const std::optional<std::string>&) {
-    storeAvailabilityBehaviorDelegate();
-}
-
-void QVFeatureViewController::featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&,
-                                                                        const std::optional<std::string>& description) {
-    showProcessorAfterHistoryChange();
-    showPlaybackDescription(description);
+void QVFeatureHistory::historyDidChange(const std::optional<std::string>& description) {
+    screen_.showProcessorAfterHistoryChange();
+    if (const auto& view = screen_.playbackDescriptionView(); view && description)
+        view->showWithDescription(*description, kPlaybackDescriptionDuration);
     restoreAvailabilityBehaviorDelegate();
 }
 
-void QVFeatureViewController::featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&,
-                                                                        const std::optional<std::string>& description) {
-    showProcessorAfterHistoryChange();
-    showPlaybackDescription(description);
+void QVFeatureHistory::historyFailed() {
     restoreAvailabilityBehaviorDelegate();
 }
 
-void QVFeatureViewController::showProcessorAfterHistoryChange() {
-    if (!imageProcessor_) return;
-    if (!defersFullSizeResult_) {
-        imageProcessor_->process();
+// --- The state bar's undo and redo.
+
+namespace {
+// Puts the availability delegate back whichever way the history call leaves: a result that is an
+// error, or an exception out of a step, reports neither "did" nor "failed".
+struct FeatureScreenAvailabilityGuard {
+    std::function<void()> restore;
+    ~FeatureScreenAvailabilityGuard() { restore(); }
+};
+}  // namespace
+
+// A failure is logged and changes nothing.
+void QVFeatureHistory::step(pf::Status (QVFeatureUndoBehavior::*move)()) {
+    if (!featureUndoBehavior_) return;
+    auto behavior = featureUndoBehavior_;
+    pf::Status status;
+    {
+        FeatureScreenAvailabilityGuard guard{[this] { restoreAvailabilityBehaviorDelegate(); }};
+        status = ((*behavior).*move)();
+    }
+    if (!status) {
+        MVLogError("Error on popping from undo stack: %s", status.error().debugDescription().c_str());
         return;
     }
-    featureTextureBehindScreen_ = true;
-    if (mvView_) mvView_->setNeedsDisplayContent();
+    if (const auto& mvView = screen_.mvView()) mvView->setNeedsDisplay();
 }
 
-void QVFeatureViewController::featureUndoBehaviorFailed(QVFeatureUndoBehavior&) {
-    restoreAvailabilityBehaviorDelegate();
+void QVFeatureHistory::undo() {
+    step(&QVFeatureUndoBehavior::undo);
+}
+
+void QVFeatureHistory::redo() {
+    step(&QVFeatureUndoBehavior::redo);
 }
