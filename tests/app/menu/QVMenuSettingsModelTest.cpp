@@ -463,9 +463,16 @@ TEST_F(QVMenuSettingsModelTest, FeedbackMailParsesWithItsSubjectRecipientAttachm
     QVMenuFeedbackItem item;
     double uptimeBefore = -1;
     std::ifstream("/proc/uptime") >> uptimeBefore;
+    // Other programs write and free space on the same disk meanwhile: the mail's figure lies
+    // between what `df` says just before it is made and just after.
+    const auto dfAvailable = [] {
+        return std::stod(runCommand("df -B1 --output=avail '" + mv_documentsDirectory() + "' | tail -n 1"));
+    };
+    const double dfFreeBefore = dfAvailable();
     auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(item.composerViewController());
     ASSERT_TRUE(composer);
     auto sent = composer->send();
+    const double dfFreeAfter = dfAvailable();
     ::unsetenv(pf::MailComposeViewController::OutboxEnvironmentVariable);
     ASSERT_TRUE(sent.ok());
     const std::string script = R"PY(
@@ -502,9 +509,10 @@ print(repr(lines[4]), len(lines) - 4)
         double free = 0, total = 0;
         in >> ok >> free >> total;
         EXPECT_EQ(ok, "True");
-        const double dfFree = std::stod(runCommand("df -B1 --output=avail '" + mv_documentsDirectory() + "' | tail -n 1"));
         const double dfTotal = std::stod(runCommand("df -B1 --output=size '" + mv_documentsDirectory() + "' | tail -n 1"));
-        EXPECT_NEAR(free, dfFree, 256.0 * 1024 * 1024);
+        const double slack = 256.0 * 1024 * 1024;
+        EXPECT_GE(free, std::min(dfFreeBefore, dfFreeAfter) - slack);
+        EXPECT_LE(free, std::max(dfFreeBefore, dfFreeAfter) + slack);
         EXPECT_DOUBLE_EQ(total, dfTotal);
     }
     {
