@@ -168,6 +168,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                     i = j;
                 }
             }
+            // How far the glyphs' ink reaches above and below the baseline.
+            double inkTop = 0, inkBottom = 0;
             // In a right-to-left paragraph the hanging white space lies left of the line's start.
             double x = rightToLeft ? -(prefix[b] - prefix[hangsFrom]) : 0;
             for (const std::size_t p : order) {
@@ -181,17 +183,22 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                     m.add(item.font);
                 }
                 GlyphRun& run = line.runs.back();
-                // At most the rest of the line's glyphs join this run.
+                // Room for this piece; a run that grows by many pieces doubles its room, so that the
+                // storage of a run is of the order of its own glyphs, never of the line's.
                 const std::size_t room = run.glyphs.size() + (piece.to - piece.from);
                 if (run.glyphs.capacity() < room) {
-                    const std::size_t rest = std::max(room, std::min(b - a, run.glyphs.size() + (b - piece.from)));
-                    run.glyphs.reserve(rest);
-                    run.positions.reserve(rest);
-                    run.advances.reserve(rest);
-                    run.characterIndices.reserve(rest);
+                    const std::size_t grown = std::max(room, 2 * run.glyphs.capacity());
+                    run.glyphs.reserve(grown);
+                    run.positions.reserve(grown);
+                    run.advances.reserve(grown);
+                    run.characterIndices.reserve(grown);
                 }
                 for (std::size_t j = piece.from; j < piece.to; ++j) {
                     const text_shaping::Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
+                    if (const Rect ink = item.font.inkBoundsForGlyph(glyph.glyph); !ink.isNull()) {
+                        inkTop = std::min(inkTop, ink.minY() + glyph.dy);
+                        inkBottom = std::max(inkBottom, ink.maxY() + glyph.dy);
+                    }
                     run.glyphs.push_back(glyph.glyph);
                     run.positions.push_back({x + glyph.dx, glyph.dy});
                     run.advances.push_back(glyph.advance);
@@ -200,8 +207,11 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                 }
             }
             if (line.runs.empty()) m.add(first.font);
-            line.ascent = m.ascent;
-            line.descent = m.descent;
+            // Marks stacked over or under letters may reach past the faces' ascent and descent:
+            // the line makes room for them, so that they meet neither the next line's nor the
+            // edges of a box sized to the text.
+            line.ascent = std::max(m.ascent, -inkTop);
+            line.descent = std::max(m.descent, inkBottom);
             line.leading = m.leading;
             lines_.push_back(std::move(line));
             lineSpacings.push_back(spacing);

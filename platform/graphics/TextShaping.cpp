@@ -227,6 +227,7 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
         // Emoji are no word: what follows them goes by the run's own face first.
         const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex && !fonts[previous].hasColorGlyphs();
         std::size_t choice = ownIndex;
+        bool split = false;  // no face draws the cluster whole
         if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
             // Alone and not an emoji: the common case, decided by a look-up or two.
             const char32_t character = static_cast<char32_t>(c);
@@ -257,18 +258,49 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
                                                        ? fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))
                                                        : fonts[ownIndex].fallbackForCluster(cluster)) {
                 choice = indexOf(*whole);
-            } else if (fonts[ownIndex].hasGlyphForCharacter(static_cast<char32_t>(c))) {
-                choice = ownIndex;  // no face has all of it: its base at least
-            } else if (std::optional<Font> base = fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))) {
-                choice = indexOf(*base);
+            } else {
+                // No face has all of it: the base in a face that has it, and each mark the base's
+                // face lacks in a face that has that mark (a virama after a Latin letter).
+                split = true;
+                if (fonts[ownIndex].hasGlyphForCharacter(static_cast<char32_t>(c)))
+                    choice = ownIndex;
+                else if (std::optional<Font> base = fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c)))
+                    choice = indexOf(*base);
             }
         }
-        if (end == i + 1)
+        if (end == i + 1) {
             chosen.push_back(choice);
-        else
+        } else if (!split) {
             chosen.insert(chosen.end(), end - i, choice);
+        } else {
+            chosen.push_back(choice);
+            for (std::size_t k = i + 1; k < end; ++k) {
+                const auto mark = static_cast<char32_t>(characters[k].c);
+                std::size_t face = chosen.back();
+                // Joiners and selectors go with what they join; a mark with the face before it
+                // when that face has it, else with one that does.
+                if (!isDefaultIgnorable(characters[k].c) && !fonts[face].hasGlyphForCharacter(mark)) {
+                    if (fonts[choice].hasGlyphForCharacter(mark))
+                        face = choice;
+                    else if (std::optional<Font> markFace = fonts[ownIndex].fallbackForCharacter(mark))
+                        face = indexOf(*markFace);
+                }
+                chosen.push_back(face);
+            }
+        }
         i = end;
     }
+}
+
+// Whether characters of two scripts may be shaped in one call: the same script, or the scripts
+// that Japanese writes together (Han, Hiragana, Katakana), which HarfBuzz shapes alike, so that a
+// sentence of kana and kanji in one face is one call rather than one per word.
+bool shapedAlike(UScriptCode a, UScriptCode b) {
+    if (a == b) return true;
+    auto japanese = [](UScriptCode s) {
+        return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_KATAKANA_OR_HIRAGANA;
+    };
+    return japanese(a) && japanese(b);
 }
 
 hb_script_t harfBuzzScript(UScriptCode script) {
@@ -347,7 +379,7 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
     std::vector<Item> items;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const bool continues = !items.empty() && items.back().run == runOf[i] && items.back().level == levels[i] &&
-                               items.back().script == scripts[i] &&
+                               shapedAlike(items.back().script, scripts[i]) &&
                                items.back().font.faceIdentity() == fonts[fontOf[i]].faceIdentity();
         if (continues) continue;
         if (!items.empty()) items.back().end = characters[i].offset;
@@ -381,7 +413,8 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
         hb_shape(item.font.harfBuzzFont(), buffer, features, featureCount);
 
         unsigned n = 0;
-        out.reserve(out.size() + hb_buffer_get_length(buffer) + (items.size() - k) * 8);
+        if (out.capacity() < out.size() + hb_buffer_get_length(buffer))
+            out.reserve(std::max(out.size() + hb_buffer_get_length(buffer), 2 * out.capacity()));
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
         const double scale = item.font.pointSize() / item.font.unitsPerEm();
