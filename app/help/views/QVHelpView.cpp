@@ -282,9 +282,17 @@ void QVHelpView::willDisplayCell(pf::CollectionView&, pf::CollectionViewCell& ce
     updateAnimatingCellsWithCells(cells);
 }
 
-std::optional<pf::Size> QVHelpView::sizeForItemAtIndexPath(pf::CollectionView&, pf::IndexPath) {
+std::optional<pf::Size> QVHelpView::sizeForItemAtIndexPath(pf::CollectionView&, pf::IndexPath path) {
     const double side = boxSize();
-    return pf::Size{side, side};
+    auto dataSource = dataSource_.lock();
+    if (!dataSource || &dataSource->cellClassForIndexPath(path) != &QVHelpTextCell::staticClass())
+        return pf::Size{side, side};
+    // A text as tall as its lines at the box's width.
+    if (!sizingTextCell_) sizingTextCell_ = std::make_shared<QVHelpTextCell>(pf::Rect::make(0, 0, side, side));
+    dataSource->prepareCellForDisplay(*sizingTextCell_, path);
+    const double lines = std::max(1.0, std::ceil(sizingTextCell_->label()->sizeThatFits({side, 0}).height));
+    if (layout_ == QVHelpViewLayoutVertical) return pf::Size{side, lines};
+    return pf::Size{side, std::max(side, std::min(lines, collectionSize().height))};
 }
 
 std::optional<pf::EdgeInsets> QVHelpView::insetForSectionAtIndex(pf::CollectionView& collectionView, long section) {

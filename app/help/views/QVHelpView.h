@@ -37,7 +37,8 @@ public:
 // A feature's help as a scrolling strip of square boxes over a dark blur, one box per item,
 // sections one after another: vertical, or horizontal (for tablets in landscape). Boxes are sized
 // and spaced from the collection view's size, the screen height and the split-screen width (see
-// the geometry functions). The cell nearest the view's centre plays its media (when it can) and
+// the geometry functions); a text is as wide as a box and as tall as its lines (in the
+// horizontal strip at least a box tall), so that it shows whole. The cell nearest the view's centre plays its media (when it can) and
 // the one that played before stops; a text or picture box nearest the centre leaves the playing
 // one alone. Load failures of the cells go to the delegate. Main thread only.
 class QVHelpView : public pf::View,
@@ -126,6 +127,8 @@ private:
     std::shared_ptr<pf::View> backgroundView_;
     std::shared_ptr<pf::CollectionView> collectionView_;
     std::shared_ptr<pf::CollectionViewFlowLayout> collectionViewLayout_;
+    // A text cell that is never shown, given each text item to measure its lines.
+    std::shared_ptr<QVHelpTextCell> sizingTextCell_;
     pf::Point centerOfAttention_{-1, -1};
     std::weak_ptr<pf::CollectionViewCell> cellAtCenterOfAttention_;
     std::weak_ptr<QVHelpViewAnimatableCell> animatingCell_;
