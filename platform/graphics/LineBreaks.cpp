@@ -129,4 +129,24 @@ LineBreaks findLineBreaks(const std::string& text) {
     return breaks;
 }
 
+std::vector<std::size_t> findMandatoryLineBreaks(const std::string& text) {
+    std::vector<std::size_t> hard;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const std::uint8_t byte = bytes[i];
+        // Only these bytes start a character of the four classes: ASCII controls, C2 (U+0085)
+        // and E2 (U+2028, U+2029).
+        if (byte >= 0x0E && byte != 0xC2 && byte != 0xE2) {
+            ++i;
+            continue;
+        }
+        UChar32 c = -1;
+        U8_NEXT(bytes, i, length, c);
+        if (c == '\r' && i < length && bytes[i] == '\n') continue;  // CR LF breaks after the LF
+        if (c >= 0 && mandatoryBefore(text, static_cast<std::size_t>(i))) hard.push_back(static_cast<std::size_t>(i));
+    }
+    return hard;
+}
+
 }  // namespace pf

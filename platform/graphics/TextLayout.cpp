@@ -47,7 +47,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
     // Rounding in the sums of advances must not push a line that fits over the edge.
     const double fits = width + 1e-9 * std::max(1.0, width);
 
-    const LineBreaks breaks = findLineBreaks(s);
+    // Without a width only the mandatory breaks count.
+    const LineBreaks breaks = bounded ? findLineBreaks(s) : LineBreaks{{}, findMandatoryLineBreaks(s)};
     const text_shaping::ScratchLease scratch;
     std::vector<std::size_t> paragraphEnds = breaks.hard;
     if (paragraphEnds.empty() || paragraphEnds.back() != s.size()) paragraphEnds.push_back(s.size());
@@ -195,9 +196,10 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                 }
                 for (std::size_t j = piece.from; j < piece.to; ++j) {
                     const text_shaping::Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
-                    if (const Rect ink = item.font.inkBoundsForGlyph(glyph.glyph); !ink.isNull()) {
-                        inkTop = std::min(inkTop, ink.minY() + glyph.dy);
-                        inkBottom = std::max(inkBottom, ink.maxY() + glyph.dy);
+                    double top = 0, bottom = 0;
+                    if (item.font.verticalInkForGlyph(glyph.glyph, top, bottom)) {
+                        inkTop = std::min(inkTop, top + glyph.dy);
+                        inkBottom = std::max(inkBottom, bottom + glyph.dy);
                     }
                     run.glyphs.push_back(glyph.glyph);
                     run.positions.push_back({x + glyph.dx, glyph.dy});

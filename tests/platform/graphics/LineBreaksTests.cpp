@@ -46,6 +46,7 @@ void expectSameBreaks(const std::string& text) {
     const pf::LineBreaks expected = icuLineBreaks(text), found = pf::findLineBreaks(text);
     EXPECT_EQ(found.soft, expected.soft) << text;
     EXPECT_EQ(found.hard, expected.hard) << text;
+    EXPECT_EQ(pf::findMandatoryLineBreaks(text), expected.hard) << "the hard breaks alone: " << text;
 }
 
 }  // namespace LineBreaksTests_
@@ -86,6 +87,7 @@ TEST(LineBreaks, RandomMixturesBreakAsICUBreaksTheWholeText) {
     const std::vector<std::string> alphabet = {
         "中", "文", "字", "\u9FFF", "\u4E00", "。", "、", "「", "」", "（", "）", "！", " ", "\u3000", "\u0301",
         "\u200D", "々", "ー", "a", "b", "1", "$", "%", "(", ")", "\"", "-", "\n", "한", "😀", "\u3400", "、", ",",
+        "\r", "\u2028", "\u2029", "\u0085", "\v", "\f", "ภา", "ษา",
     };
     std::mt19937 random(119);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 40);

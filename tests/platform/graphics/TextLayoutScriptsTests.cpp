@@ -562,8 +562,9 @@ TEST(TextLayoutScripts, NoTwoLinesInkMeets) {
             facesDescent = std::max(facesDescent, -run.font.descender());
         }
         const pf::Rect arabic = lines[1].inkBounds();
-        if (arabic.minY() < lines[1].origin.y - facesAscent || arabic.maxY() > lines[1].origin.y + facesDescent)
+        if (arabic.minY() < lines[1].origin.y - facesAscent || arabic.maxY() > lines[1].origin.y + facesDescent) {
             EXPECT_GT(lines[1].ascent + lines[1].descent, facesAscent + facesDescent) << "the marks' line makes room";
+        }
         EXPECT_LE(layout.inkBounds().maxY(), size.height + 1e-6) << "the layout's height holds the last line's ink";
         EXPECT_GE(layout.inkBounds().minY(), -1e-6) << "and the first line's";
     }
