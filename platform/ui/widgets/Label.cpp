@@ -271,6 +271,24 @@ std::optional<Rect> Label::drawingExtent() const {
         const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
         Rect ink = Rect::null();
         const auto& lines = laid.layout.lines();
+        // The shown lines' height by their faces' metrics: the text is cut off by the bounds
+        // when that does not fit them (lines make room for their ink beyond those metrics).
+        auto facesAscent = [](const TextLine& line) {
+            double a = 0;
+            for (const GlyphRun& run : line.runs) a = std::max(a, run.font.ascender());
+            return line.runs.empty() ? line.ascent : a;
+        };
+        auto facesDescent = [](const TextLine& line) {
+            double d = 0;
+            for (const GlyphRun& run : line.runs) d = std::max(d, -run.font.descender());
+            return line.runs.empty() ? line.descent : d;
+        };
+        double facesHeight = laid.size.height;
+        if (laid.shown > 0 && laid.shown <= lines.size()) {
+            const TextLine& first = lines.front();
+            const TextLine& last = lines[laid.shown - 1];
+            facesHeight -= (first.ascent - facesAscent(first)) + (last.descent - facesDescent(last));
+        }
         bool linesFitTheWidth = true;
         for (std::size_t i = 0; i < laid.shown && i < lines.size(); ++i) {
             ink = ink.unionWith(lines[i].inkBounds());
@@ -281,7 +299,7 @@ std::optional<Rect> Label::drawingExtent() const {
             ink = ink.offsetBy(b.minX() + laid.offsetX, top).insetBy(-1, -1);
             // Text cut off by the bounds stays cut off: only the ink of lines that fit them
             // reaches past them.
-            if (laid.size.height > b.height() + 0.5)
+            if (facesHeight > b.height() + 0.5)
                 ink = Rect::make(ink.minX(), b.minY(), ink.width(), b.height());
             if (!linesFitTheWidth) ink = Rect::make(b.minX(), ink.minY(), b.width(), ink.height());
             if (ink.minY() < b.minY() || ink.maxY() > b.maxY() || ink.minX() < b.minX() || ink.maxX() > b.maxX())

@@ -244,9 +244,18 @@ TEST_F(LabelTest, ALabelsLayerDrawsAllTheInkOfItsMarks) {
             ASSERT_TRUE(bitmap);
             cv::Mat alpha;
             cv::extractChannel(bitmap->pixels, alpha, 3);
-            EXPECT_NEAR(cv::sum(alpha)[0] / referenceInk, 1.0, 0.015) << "the ink hb-view draws, all of it";
-            const pf::Rect ink = layout.lines()[0].inkBounds();
-            if (f.size.height < ink.height()) {
+            // Rasterised apart, the two agree on the ink's amount within a little (hb-view's
+            // outlines are hinted); a lost mark or a cut line is several percent.
+            const double ratio = cv::sum(alpha)[0] / referenceInk;
+            EXPECT_GT(ratio, 0.985) << "the ink hb-view draws, all of it";
+            EXPECT_LT(ratio, 1.05);
+            // Every mark's ink, to the top of the highest and the bottom of the lowest (hb-view's
+            // hinted outlines may stand a pixel or two shorter).
+            cv::Mat ink, referenceMask;
+            cv::threshold(alpha, ink, 127, 255, cv::THRESH_BINARY);
+            cv::threshold(reference, referenceMask, 127, 255, cv::THRESH_BINARY);
+            EXPECT_GE(cv::boundingRect(ink).height, cv::boundingRect(referenceMask).height - 1);
+            if (f.size.height < layout.lines()[0].inkBounds().height()) {
                 EXPECT_GT(bitmap->rect.height(), f.size.height) << "drawn past the bounds";
             }
         }
