@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/help/views/QVHelpCells.h"
@@ -26,6 +29,9 @@ public:
     virtual std::vector<const pf::Class*> cellClassesForHelpView() = 0;
     virtual const pf::Class& cellClassForIndexPath(pf::IndexPath path) = 0;
     virtual void prepareCellForDisplay(pf::CollectionViewCell& cell, pf::IndexPath path) = 0;
+    // The text an item of a text cell shows, so that its box is as tall as its lines; none for
+    // other items (a square box).
+    virtual std::optional<std::string> textForIndexPath(pf::IndexPath) { return std::nullopt; }
 };
 
 class QVHelpViewDelegate {
@@ -127,8 +133,9 @@ private:
     std::shared_ptr<pf::View> backgroundView_;
     std::shared_ptr<pf::CollectionView> collectionView_;
     std::shared_ptr<pf::CollectionViewFlowLayout> collectionViewLayout_;
-    // A text cell that is never shown, given each text item to measure its lines.
-    std::shared_ptr<QVHelpTextCell> sizingTextCell_;
+    // The heights of the text items' lines (item, width) until the data reloads: a layout pass
+    // asks for every item's size.
+    std::map<std::pair<long, long>, std::pair<double, double>> textHeights_;
     pf::Point centerOfAttention_{-1, -1};
     std::weak_ptr<pf::CollectionViewCell> cellAtCenterOfAttention_;
     std::weak_ptr<QVHelpViewAnimatableCell> animatingCell_;

@@ -539,14 +539,22 @@ TEST_F(QVHelpViewControllerTest, OnlyTheBoxNearestTheCentrePlays) {
     ASSERT_TRUE(videoCell);
     EXPECT_EQ(view->animatingCell().get(), static_cast<QVHelpViewAnimatableCell*>(videoCell.get()));
     EXPECT_EQ(videoCell->resourcesProvider(), provider);
-    // The text box nearest: the clip stays the animating cell.
-    const double step = view->boxSize() + view->spaceBetweenHelpItems();
-    view->collectionView()->setContentOffset(pf::Point{0, step - view->collectionViewContentInsets().top});
-    runLoop();
+    // The text box nearest: the clip stays the animating cell. (A text is as tall as its lines,
+    // the media boxes square.)
+    auto centreOn = [&](long item) {
+        const auto placed = view->collectionView()->layoutAttributesForItemAtIndexPath(pf::IndexPath{0, item});
+        ASSERT_TRUE(placed);
+        view->collectionView()->setContentOffset(pf::Point{0, placed->frame.midY() - view->bounds().height() / 2});
+        runLoop();
+    };
+    const auto textPlaced = view->collectionView()->layoutAttributesForItemAtIndexPath(pf::IndexPath{0, 1});
+    ASSERT_TRUE(textPlaced);
+    EXPECT_EQ(textPlaced->frame.width(), view->boxSize());
+    EXPECT_LT(textPlaced->frame.height(), view->boxSize() / 4) << "a line of text is a line tall";
+    centreOn(1);
     EXPECT_EQ(view->cellAtCenterOfAttention(), cellAt(1));
     EXPECT_EQ(view->animatingCell().get(), static_cast<QVHelpViewAnimatableCell*>(videoCell.get()));
-    view->collectionView()->setContentOffset(pf::Point{0, 2 * step - view->collectionViewContentInsets().top});
-    runLoop();
+    centreOn(2);
     auto slideshowCell = std::dynamic_pointer_cast<QVHelpSlideshowCell>(cellAt(2));
     ASSERT_TRUE(slideshowCell);
     EXPECT_EQ(view->animatingCell().get(), static_cast<QVHelpViewAnimatableCell*>(slideshowCell.get()));
