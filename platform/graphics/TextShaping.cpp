@@ -90,6 +90,25 @@ UScriptCode knownScript(UChar32 c) {
     return USCRIPT_INVALID_CODE;
 }
 
+// ICU's script and general category of a character, kept per thread for the characters seen
+// last: a text asks the same few hundred characters again and again, each look-up of ICU a call.
+struct CharacterFacts {
+    UChar32 c = -1;
+    UScriptCode script = USCRIPT_COMMON;
+    int8_t type = 0;
+};
+
+const CharacterFacts& factsOf(UChar32 c) {
+    thread_local CharacterFacts cache[512];
+    CharacterFacts& slot = cache[static_cast<std::uint32_t>(c) % 512];
+    if (slot.c != c) {
+        UErrorCode status = U_ZERO_ERROR;
+        UScriptCode s = uscript_getScript(c, &status);
+        slot = {c, U_FAILURE(status) ? USCRIPT_COMMON : s, u_charType(c)};
+    }
+    return slot;
+}
+
 // Each character's script, with characters that many scripts share (spaces, digits,
 // punctuation, marks) taking the script of the text they stand in: the one before them, or at
 // the start the first one after.
@@ -101,11 +120,7 @@ void resolveScripts(const std::vector<Character>& characters, std::vector<UScrip
     std::size_t pending = 0;  // leading shared characters not yet given a script
     for (std::size_t i = 0; i < characters.size(); ++i) {
         UScriptCode s = knownScript(characters[i].c);
-        if (s == USCRIPT_INVALID_CODE) {
-            UErrorCode status = U_ZERO_ERROR;
-            s = uscript_getScript(characters[i].c, &status);
-            if (U_FAILURE(status)) s = USCRIPT_COMMON;
-        }
+        if (s == USCRIPT_INVALID_CODE) s = factsOf(characters[i].c).script;
         if (sharedScript(s)) {
             scripts[i] = current;
             ownScriptShared[i] = 1;
@@ -133,7 +148,7 @@ bool isDefaultIgnorable(UChar32 c) {
 
 bool staysWithPreviousFace(UChar32 c) {
     if (isDefaultIgnorable(c)) return true;
-    const int8_t type = u_charType(c);
+    const int8_t type = c < 0x300 ? u_charType(c) : factsOf(c).type;
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
 }
 
