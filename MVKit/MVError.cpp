@@ -9,25 +9,6 @@
 
 namespace {
 
-// An error held by a value; equal when the errors are equal.
-class ErrorObject : public pf::Object {
-public:
-    explicit ErrorObject(pf::Error error) : error_(std::move(error)) {}
-    const pf::Error& error() const { return error_; }
-
-    bool isEqual(const pf::Object& other) const override {
-        auto o = dynamic_cast<const ErrorObject*>(&other);
-        return o && o->error_ == error_;
-    }
-    std::size_t hash() const override {
-        return std::hash<std::string>()(error_.domain()) ^ std::hash<long>()(error_.code());
-    }
-    std::string description() const override { return error_.debugDescription(); }
-
-private:
-    pf::Error error_;
-};
-
 pf::Value optionalString(const std::optional<std::string>& s) {
     return s ? pf::Value(*s) : pf::Value::null();
 }
@@ -57,12 +38,11 @@ const std::string& MVErrorDomain() {
 }
 
 pf::Value MVValueWithError(const pf::Error& error) {
-    return pf::Value(std::make_shared<ErrorObject>(error));
+    return error.asValue();
 }
 
 std::optional<pf::Error> MVErrorFromValue(const pf::Value& value) {
-    if (auto object = value.objectAs<ErrorObject>()) return object->error();
-    return std::nullopt;
+    return pf::Error::fromValue(value);
 }
 
 pf::Value mv_userInfoWithCodeDescription(const pf::Value& userInfo, MVErrorCode code) {

@@ -3,12 +3,26 @@
 #include <set>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVKitConfiguration.h"
+#include "platform/foundation/Error.h"
 
 MVErrorCodesRegistry& MVErrorCodesRegistry::sharedRegistry() {
     // Filled on first use rather than by a load-time initializer, which a static library may drop.
     static MVErrorCodesRegistry* registry = [] {
         auto* r = new MVErrorCodesRegistry;
         MVRegisterKitErrorCodes(*r);
+        // What each kind of failure is, in words, for the kit's errors that carry none.
+        pf::Error::registerKindDescriptions(std::string(MVReverseDomainPrefix),
+                                            {{MVErrorCodeObjectCreationFailed, "An object could not be made."},
+                                             {MVErrorCodeFileUnknownError, "A file operation failed."},
+                                             {MVErrorCodeFileNotFound, "The file does not exist."},
+                                             {MVErrorCodeFileAlreadyExists, "The file exists already."},
+                                             {MVErrorCodeFileReadFailed, "The file could not be read."},
+                                             {MVErrorCodeFileWriteFailed, "The file could not be written."},
+                                             {MVErrorCodeFileRemovalFailed, "The file could not be removed."},
+                                             {MVErrorCodePOSIX, "A system call failed."},
+                                             {MVErrorCodeBadHeader, "The file's header is damaged."},
+                                             {MVErrorCodeNullValueGiven, "A value was missing."}});
         return r;
     }();
     return *registry;

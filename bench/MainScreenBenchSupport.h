@@ -3,15 +3,20 @@
 // launched as the program launches it (QVAppDelegate, the real main screen and its modules) over a
 // root of its own, in an offscreen window whose frames the display link drives; one such launch at
 // a time in the process; and the longest time the main thread went without turning its run loop
-// (a beat queued on the main queue every millisecond).
+// (a beat queued on the main queue every millisecond). With a display (DISPLAY set and
+// EGL_PLATFORM=x11, under xvfb-run say) the application's window opens on the desktop as it does
+// for a user, its frames are presented there, and the longest time between two presented frames
+// is measured as well (FrameGapWatch); headless the window is offscreen and nothing is presented.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -32,6 +37,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/input/WindowHost.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Window.h"
 
@@ -77,6 +83,52 @@ private:
     double longest_ = 0;
     std::shared_ptr<bool> running_;
 };
+
+// The longest time the application's desktop window went without presenting a frame, from the
+// watch's start until `stop` (the start counts as a frame). Headless (no window on the desktop)
+// there is nothing to watch.
+class FrameGapWatch {
+public:
+    explicit FrameGapWatch(QVAppDelegate& delegate) {
+        auto window = delegate.window();
+        if (window && window->isOnDesktop()) host_ = window->host();
+        if (host_) host_->watchFrameGaps();
+    }
+    bool inWindow() const { return host_ != nullptr; }
+    double stop() {
+        if (host_ && !stopped_) longest_ = host_->longestFrameGapMilliseconds();
+        stopped_ = true;
+        return longest_;
+    }
+
+private:
+    pf::WindowHost* host_ = nullptr;
+    bool stopped_ = false;
+    double longest_ = 0;
+};
+
+// Whether the launched application's window is on the desktop.
+inline bool inWindow(QVAppDelegate& delegate) {
+    auto window = delegate.window();
+    return window && window->isOnDesktop();
+}
+
+// The frame gaps of a benchmark's waits, as its counters: `longest_frame_gap_ms` and `window` 1
+// in a window on the desktop; `window` 0 headless, where no frame is presented.
+inline void reportFrameGap(benchmark::State& state, bool window, double longestGapMs) {
+    state.counters["window"] = window ? 1 : 0;
+    if (window) state.counters["longest_frame_gap_ms"] = longestGapMs;
+}
+
+// The resident set size of the process now, in megabytes (from /proc/self/statm).
+inline double residentMegabytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
 
 inline bool still() {
     return pf::RenderServer::shared().isSettled();
@@ -157,16 +209,19 @@ public:
     // Taps ✓ on the feature screen's top bar and runs the main run loop until the screen has gone
     // and the main screen has drawn its photo and finished drawing it; false when that did not
     // come within the timeout. The screen is let go of right after the tap, as the main screen
-    // lets go of it. `stallMs` is the longest main-thread stall meanwhile.
-    bool acceptAndWait(std::shared_ptr<QVFeatureViewController> screen, double& stallMs) {
+    // lets go of it. `stallMs` is the longest main-thread stall meanwhile, `frameGapMs` the
+    // longest time between two frames the window presented (0 headless).
+    bool acceptAndWait(std::shared_ptr<QVFeatureViewController> screen, double& stallMs, double& frameGapMs) {
         if (!screen) return false;
         StallMonitor monitor;
+        FrameGapWatch frames(*delegate);
         screen->featureTopBarDidAcceptChanges(*screen->topBar());
         screen.reset();
         const bool done = pf::RunLoop::main()->runUntil([&] { return atRest(); }, kTimeout);
         pf::RenderServer::shared().renderFrame();
         MVGLSync::insert()->clientWait();
         stallMs = monitor.stop();
+        frameGapMs = frames.stop();
         return done;
     }
 

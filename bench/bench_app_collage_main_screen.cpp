@@ -5,7 +5,9 @@
 // has gone and the main screen has drawn the accepted collage. The longest time the main thread
 // went without turning its run loop over the accept (`longest_stall_ms`), beside a GPU copy of the
 // opened photo's texture (`copy_ms`, the ratio of the accept to it) and OpenCV's decode of one of
-// the photos (`imread_one_ms`), both timed in the same run.
+// the photos (`imread_one_ms`, libjpeg-turbo's decode), both timed in the same run. In a window on
+// the desktop (see MainScreenBenchSupport.h) also the longest time between two frames the window
+// presented over the accept (`longest_frame_gap_ms`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,7 +105,7 @@ void BM_CollageAcceptFromMainScreen(benchmark::State& state) {
         state.SkipWithError(a.problem.c_str());
         return;
     }
-    double totalMs = 0, copyMs = 0, decodeMs = 0, longestStall = 0;
+    double totalMs = 0, copyMs = 0, decodeMs = 0, longestStall = 0, longestFrameGap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // Every round starts from the opened photo: the last round's collage is undone on the
@@ -126,8 +128,8 @@ void BM_CollageAcceptFromMainScreen(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = Clock::now();
-        double stall = 0;
-        const bool done = a.acceptAndWait(std::move(screen), stall);
+        double stall = 0, frameGap = 0;
+        const bool done = a.acceptAndWait(std::move(screen), stall, frameGap);
         const double ms = msSince(start);
         // The collage's long side is the device's full collage size.
         const auto shown = a.main->session() ? a.main->session()->mainScreenTexture() : nullptr;
@@ -139,6 +141,7 @@ void BM_CollageAcceptFromMainScreen(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
         totalMs += ms;
         longestStall = std::max(longestStall, stall);
+        longestFrameGap = std::max(longestFrameGap, frameGap);
 
         state.PauseTiming();
         const auto decodeStart = Clock::now();
@@ -152,6 +155,7 @@ void BM_CollageAcceptFromMainScreen(benchmark::State& state) {
     state.counters["ratio"] = copyMs > 0 ? totalMs / copyMs : 0;
     state.counters["imread_one_ms"] = decodeMs / n;
     state.counters["longest_stall_ms"] = longestStall;
+    mainscreenbench::reportFrameGap(state, mainscreenbench::inWindow(*a.delegate), longestFrameGap);
     if (a.main->session()) {
         const cv::Size2d size = a.main->session()->mainScreenTexture()->size();
         state.SetLabel(std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));

@@ -9,16 +9,22 @@
 //     the process (`first_open_ms`, its stall `first_open_stall_ms`) beside the later ones
 //     (`later_open_ms`, `first_to_later`), and the longest stall of closing the screen again
 //     (`dismiss_stall_ms`: its snapshot and the transition back, outside the open's time);
+//   - memory over ten rounds of B&W opened and accepted (or closed with ✕), after the first round
+//     and after the tenth and 20 s at rest;
 //   - launching with a 4000 × 3000 current photo, until the main screen has drawn it, and until it
 //     first drew the photo at any size (beside OpenCV's decode of the file, whole and reduced);
 // The application is launched as the program launches it (QVAppDelegate, the real main screen and
-// its modules), in an offscreen window whose frames the display link drives.
+// its modules), in an offscreen window whose frames the display link drives; with a display, in a
+// window on the desktop (see MainScreenBenchSupport.h), where the accept and the opens also report
+// the longest time between two presented frames (`longest_frame_gap_ms`) and, beside the copy pass,
+// libjpeg-turbo's decode of the photo (`decode_ms`, OpenCV's imread) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -66,13 +72,20 @@ void reportRatio(benchmark::State& state, double totalMs, double copyMs, double 
     state.counters["longest_stall_ms"] = longestStallMs;
 }
 
+// libjpeg-turbo's decode of the launch's photo (OpenCV's imread), the JPEG reference of a run.
+double photoDecodeMs(const App& a) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(cv::imread(a.photo.string(), cv::IMREAD_COLOR).data);
+    return msSince(start);
+}
+
 void BM_AcceptFromMainScreen_4000x3000(benchmark::State& state) {
     auto& a = app();
     if (!a.problem.empty()) {
         state.SkipWithError(a.problem.c_str());
         return;
     }
-    double totalMs = 0, copyMs = 0, longestStall = 0;
+    double totalMs = 0, copyMs = 0, decodeMs = 0, longestStall = 0, longestFrameGap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         a.opened.insert("Clarity");
@@ -91,8 +104,8 @@ void BM_AcceptFromMainScreen_4000x3000(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = Clock::now();
-        double stall = 0;
-        const bool done = a.acceptAndWait(std::move(screen), stall);
+        double stall = 0, frameGap = 0;
+        const bool done = a.acceptAndWait(std::move(screen), stall, frameGap);
         if (!done || a.main->session()->project()->editingSteps() <= steps) {
             state.SkipWithError("the accepted edit did not reach the main screen");
             break;
@@ -101,9 +114,15 @@ void BM_AcceptFromMainScreen_4000x3000(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
         totalMs += ms;
         longestStall = std::max(longestStall, stall);
+        longestFrameGap = std::max(longestFrameGap, frameGap);
+        state.PauseTiming();
         copyMs += a.copyPassMs();
+        decodeMs += photoDecodeMs(a);
+        state.ResumeTiming();
     }
     reportRatio(state, totalMs, copyMs, longestStall);
+    state.counters["decode_ms"] = decodeMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    mainscreenbench::reportFrameGap(state, mainscreenbench::inWindow(*a.delegate), longestFrameGap);
 }
 BENCHMARK(BM_AcceptFromMainScreen_4000x3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -118,22 +137,25 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         return;
     }
     double totalMs = 0, copyMs = 0, longestStall = 0, firstOpenMs = 0, firstOpenStall = 0, laterOpensMs = 0;
-    double longestDismissStall = 0, laterOpensStall = 0;
+    double longestDismissStall = 0, laterOpensStall = 0, decodeMs = 0;
+    double longestFrameGap = 0, firstOpenFrameGap = 0, laterOpensFrameGap = 0;
     int laterOpens = 0;
     // The first open of a feature in the process builds what its screen draws with; the accept
     // benchmark, when it runs, has opened Clarity before.
     const bool firstInProcess = a.opened.insert(feature).second;
     for (auto _ : state) {
         const auto start = Clock::now();
-        double stall = 0;
+        double stall = 0, frameGap = 0;
         {
             StallMonitor monitor;
+            mainscreenbench::FrameGapWatch frames(*a.delegate);
             if (auto opened = QVHeadlessRun::openFeature(*a.delegate, feature, kTimeout); !opened) {
                 state.SkipWithError(opened.error().debugDescription().c_str());
                 break;
             }
             MVGLSync::insert()->clientWait();
             stall = monitor.stop();
+            frameGap = frames.stop();
         }
         const double ms = msSince(start);
         state.SetIterationTime(ms / 1000);
@@ -141,12 +163,15 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         if (firstInProcess && firstOpenMs == 0) {
             firstOpenMs = ms;
             firstOpenStall = stall;
+            firstOpenFrameGap = frameGap;
         } else {
             laterOpensMs += ms;
             laterOpensStall = std::max(laterOpensStall, stall);
+            laterOpensFrameGap = std::max(laterOpensFrameGap, frameGap);
             ++laterOpens;
         }
         longestStall = std::max(longestStall, stall);
+        longestFrameGap = std::max(longestFrameGap, frameGap);
         state.PauseTiming();
         {
             // The dismiss (the snapshot of the screen, the transition back) is not in the open's
@@ -156,11 +181,15 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
             pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout);
             longestDismissStall = std::max(longestDismissStall, monitor.stop());
         }
-        state.ResumeTiming();
         copyMs += a.copyPassMs();
+        decodeMs += photoDecodeMs(a);
+        state.ResumeTiming();
     }
     reportRatio(state, totalMs, copyMs, longestStall);
+    state.counters["decode_ms"] = decodeMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["dismiss_stall_ms"] = longestDismissStall;
+    const bool window = mainscreenbench::inWindow(*a.delegate);
+    mainscreenbench::reportFrameGap(state, window, longestFrameGap);
     if (firstOpenMs > 0 && laterOpens > 0) {
         const double later = laterOpensMs / laterOpens;
         state.counters["first_open_ms"] = firstOpenMs;
@@ -169,6 +198,10 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         state.counters["first_open_stall_ms"] = firstOpenStall;
         state.counters["later_open_stall_ms"] = laterOpensStall;
         state.counters["first_to_later_stall"] = firstOpenStall / std::max(laterOpensStall, 1.0);
+        if (window) {
+            state.counters["first_open_frame_gap_ms"] = firstOpenFrameGap;
+            state.counters["later_open_frame_gap_ms"] = laterOpensFrameGap;
+        }
     }
 }
 BENCHMARK(BM_OpenFromMainScreen_4000x3000)
@@ -178,6 +211,70 @@ BENCHMARK(BM_OpenFromMainScreen_4000x3000)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2);
+
+// Memory over ten rounds at 12 MP on the main screen: B&W opened, its Punch preset picked and the
+// edit accepted (state.range(0) 0), or opened and closed with ✕ (1). The resident set after the
+// first round (`rss_first_mb`), after the tenth at once (`rss_tenth_mb`) and after the tenth and
+// 20 s at rest on the main screen (`rss_rested_mb`; `rss_growth_mb` is that less the first), with
+// the peak of the process (`rss_peak_mb`, from getrusage).
+void BM_MemoryOverTenRounds_4000x3000(benchmark::State& state) {
+    const bool accept = state.range(0) == 0;
+    state.SetLabel(accept ? "open, preset, accept" : "open, cancel");
+    auto& a = app();
+    if (!a.problem.empty()) {
+        state.SkipWithError(a.problem.c_str());
+        return;
+    }
+    constexpr int kRounds = 10;
+    constexpr double kRestSeconds = 20;
+    double first = 0, tenth = 0, rested = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            a.opened.insert("BW");
+            if (auto opened = QVHeadlessRun::openFeature(*a.delegate, "BW", kTimeout); !opened) {
+                state.SkipWithError(opened.error().debugDescription().c_str());
+                return;
+            }
+            auto screen = a.main->featureViewController();
+            if (accept) {
+                auto punch = screen->model()->itemForKeyPath("Presets.Quarvel.Punch");
+                if (!punch) {
+                    state.SkipWithError("B&W has no Punch preset");
+                    return;
+                }
+                screen->selectItem(punch);
+                pf::RunLoop::main()->runUntil(still, kTimeout);
+                double stall = 0, gap = 0;
+                if (!a.acceptAndWait(std::move(screen), stall, gap)) {
+                    state.SkipWithError("the accepted edit did not reach the main screen");
+                    return;
+                }
+            } else {
+                screen->featureTopBarDidRejectChanges(*screen->topBar());
+                screen.reset();
+                if (!pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout)) {
+                    state.SkipWithError("the cancelled screen did not go");
+                    return;
+                }
+            }
+            // What the round let go of a frame apart is gone once the screen has rested a moment.
+            pf::RunLoop::main()->runUntil([] { return false; }, 0.5);
+            if (round == 0) first = mainscreenbench::residentMegabytes();
+        }
+        tenth = mainscreenbench::residentMegabytes();
+        pf::RunLoop::main()->runUntil([] { return false; }, kRestSeconds);
+        rested = mainscreenbench::residentMegabytes();
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["rss_first_mb"] = first;
+    state.counters["rss_tenth_mb"] = tenth;
+    state.counters["rss_rested_mb"] = rested;
+    state.counters["rss_growth_mb"] = rested - first;
+    state.counters["rss_peak_mb"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["window"] = mainscreenbench::inWindow(*a.delegate) ? 1 : 0;
+}
+BENCHMARK(BM_MemoryOverTenRounds_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 // Launching the application whose current photo (the project it had open when it quit) is a
 // 4000 x 3000 photo, from the delegate's launch until the main screen has drawn the full-size photo

@@ -2,9 +2,14 @@
 //   - opening it over the launched application with a photo (building the screen, its first
 //     layout and frame, then each frame of the 0.2 s slide drawn offscreen), beside one offscreen
 //     frame of the main screen alone; a frame within 16.7 ms keeps 60 frames per second;
-//   - saving ten 4000 x 3000 photos to the camera roll (each loaded, encoded at the JPEG high
-//     level with its metadata and written into the library), beside libjpeg-turbo encoding the
-//     same ten pictures alone at quality 95;
+//   - saving three 4000 x 3000 photographs from the share screen of the launched application
+//     (the share button's screen, its "multiple photos" grid, the three photos of the camera roll
+//     chosen there and the Camera roll cell; each photo loaded, encoded at the export settings'
+//     level with its metadata and written into the library), until the screen has left its saving
+//     state and rests; beside libjpeg-turbo decoding and encoding (quality 95) the same photograph
+//     in the same run, with the time until the three files are in the library
+//     (`files_ms_per_photo`), the longest main-thread stall and, in a window on the desktop (see
+//     MainScreenBenchSupport.h), the longest time between two presented frames;
 //   - writing a mail with five such photos as attachments into the outbox, beside libjpeg-turbo
 //     encoding the five pictures alone.
 #include <benchmark/benchmark.h>
@@ -14,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -31,7 +38,14 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVPhotosAsset.h"
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
+#include "app/library/grid/QVPhotosDataSource.h"
+#include "app/library/grid/QVPhotosViewController.h"
+#include "app/export/sharers/QVSharerViewModel.h"
+#include "app/export/sharers/QVSharerViewModels.h"
+#include "app/export/sharers/QVSharersDataSource.h"
+#include "app/shell/root/QVRootViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
@@ -39,10 +53,13 @@
 #include "bench/BenchPaths.h"
 #include "bench/ExportBenchSupport.h"
 #include "bench/GpuBenchSupport.h"
+#include "bench/MainScreenBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/photos/PhotoAsset.h"
+#include "platform/photos/PhotoFetchResult.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
@@ -117,6 +134,8 @@ std::unique_ptr<LaunchedApplication>& applicationSlot() {
 
 LaunchedApplication& application() {
     auto& slot = applicationSlot();
+    // One application at a time in the process: the save's launch ends first.
+    if (!slot) mainscreenbench::launchedApp().reset();
     if (!slot) slot = std::make_unique<LaunchedApplication>();
     return *slot;
 }
@@ -200,7 +219,7 @@ BENCHMARK(BM_ShareScreenOpeningFrame)->Unit(benchmark::kMillisecond)->UseManualT
 
 // --- Saving and mailing 12-megapixel photos.
 
-constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000, kSaved = 10, kMailed = 5, kDistinct = 3;
+constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000, kMailed = 5, kDistinct = 3;
 
 // Answers the mail composer with Send at once; other requests complete.
 class BenchSharerDelegate : public QVSharerDelegate {
@@ -222,8 +241,8 @@ public:
 
 cv::Mat photoLikePixels(int seed) { return benchsupport::photoLikePixels(seed, kPhotoWidth, kPhotoHeight); }
 
-// Ten photo files made of three distinct pictures (the memory of ten is not needed: every file is
-// decoded and encoded in full all the same).
+// The mailed photo files, made of three distinct pictures (the memory of five is not needed: every
+// file is decoded and encoded in full all the same).
 struct Photos {
     fs::path root;
     std::shared_ptr<pf::PhotoLibrary> library;
@@ -247,7 +266,7 @@ struct Photos {
         injector->addModule(std::make_shared<benchsupport::ExportBenchModule>(settings, library));
         QVSharersRegisterClasses();
         for (int i = 0; i < kDistinct; ++i) pictures.push_back(photoLikePixels(i + 1));
-        for (int i = 0; i < kSaved; ++i) {
+        for (int i = 0; i < kMailed; ++i) {
             const fs::path file = root / "photos" / ("photo" + std::to_string(i) + ".png");
             if (!cv::imwrite(file.string(), pictures[i % kDistinct])) return;
             auto asset = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string()));
@@ -298,37 +317,182 @@ std::size_t encodedSizeWithLibjpeg(const cv::Mat& bgr, int quality) {
     return size;
 }
 
-void BM_SaveTen12MPPhotosToCameraRoll(benchmark::State& state) {
-    Photos& p = photos();
-    if (!p.ok) {
-        state.SkipWithError("the photos could not be made");
+// --- Saving three photographs from the share screen of the launched application.
+
+constexpr int kRollPhotos = 3;
+
+// A photograph (the fixture leuvenA.jpg) at 4000 x 3000 as a camera stores one: a JPEG of quality 92.
+const fs::path& realPhotoSource() {
+    static const fs::path file = [] {
+        const fs::path out = fs::temp_directory_path() / ("bench-share-real-photo-" + std::to_string(::getpid()) + ".jpg");
+        cv::Mat image = cv::imread((fs::path(benchsupport::sourceDir()) / "tests/fixtures/photos/leuvenA.jpg").string());
+        if (image.empty()) return fs::path();
+        cv::resize(image, image, {kPhotoWidth, kPhotoHeight}, 0, 0, cv::INTER_CUBIC);
+        cv::imwrite(out.string(), image, {cv::IMWRITE_JPEG_QUALITY, 92});
+        return out;
+    }();
+    return file;
+}
+
+fs::path cameraRollFolder() {
+    return pf::PhotoLibrary::defaultRootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+}
+
+// The launch with three copies of the photograph in the camera roll.
+struct SaveApp : mainscreenbench::LaunchedApp {
+    SaveApp()
+        : LaunchedApp("bench-share-save", [](LaunchedApp&) {
+              fs::create_directories(cameraRollFolder());
+              for (int k = 0; k < kRollPhotos; ++k)
+                  fs::copy_file(realPhotoSource(), cameraRollFolder() / ("roll-" + std::to_string(k) + ".jpg"),
+                                fs::copy_options::overwrite_existing);
+          }) {}
+};
+
+// Whether a photo of the library is one of the three copies of the photograph the launch put there
+// (the library also holds the application's demo photos).
+bool isRollCopy(const QVPhotosAsset& asset) {
+    auto library = pf::PhotoLibrary::sharedPhotoLibrary();
+    auto found = library ? library->fetchAssetsWithLocalIdentifiers({asset.localIdentifier()}, nullptr) : nullptr;
+    auto photo = found && found->count() ? std::dynamic_pointer_cast<pf::PhotoAsset>(found->firstObject()) : nullptr;
+    auto file = photo ? library->fileURLForAsset(*photo) : std::nullopt;
+    return file && file->filename().string().rfind("roll-", 0) == 0;
+}
+
+// The copies of the photograph the share screen's grid shows, each once (the grid may show one in
+// several albums).
+std::vector<std::shared_ptr<pf::Object>> gridPhotos(QVExportViewController& screen) {
+    std::vector<std::shared_ptr<pf::Object>> photos;
+    auto grid = screen.photosViewController();
+    auto source = grid ? grid->dataSource() : nullptr;
+    if (!source) return photos;
+    for (std::size_t section = 1; section < source->numberOfSections(); section += 2)
+        for (std::size_t item = 0; item < source->numberOfItemsInSection(long(section)); ++item)
+            if (auto asset = std::dynamic_pointer_cast<QVPhotosAsset>(
+                    source->assetForIndexPath(pf::IndexPath::make(long(item), long(section)))))
+                if (isRollCopy(*asset) && std::none_of(photos.begin(), photos.end(), [&](const auto& p) { return p->isEqual(*asset); }))
+                    photos.push_back(asset);
+    return photos;
+}
+
+std::optional<pf::IndexPath> sharerCell(QVExportViewController& screen, const std::string& name) {
+    for (const auto& model : screen.sharerViewModels()->models())
+        if (model->sharerClass() && model->sharerClass()->name() == name)
+            return screen.dataSource()->indexPathForSharerClass(model->sharerClass());
+    return std::nullopt;
+}
+
+std::set<fs::path> filesIn(const fs::path& folder) {
+    std::set<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) files.insert(it->path());
+    return files;
+}
+
+void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
+    applicationSlot().reset();
+    auto& a = mainscreenbench::launched<SaveApp>();
+    if (!a.problem.empty() || realPhotoSource().empty()) {
+        state.SkipWithError(a.problem.empty() ? "the photograph could not be made" : a.problem.c_str());
         return;
     }
-    auto delegate = std::make_shared<BenchSharerDelegate>();
-    const fs::path roll = p.library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+    auto waitFor = [](const std::function<bool()>& done) { return pf::RunLoop::main()->runUntil(done, 120); };
+    double totalMs = 0, filesMs = 0, decodeMs = 0, encodeMs = 0, longestStall = 0, longestFrameGap = 0;
+    std::string saved;
     for (auto _ : state) {
-        auto sharer = QVSharer::initWithAssets<QVCameraRollSharer>(p.assets);
-        if (!p.share(sharer, delegate)) {
-            state.SkipWithError("the photos were not saved");
+        state.PauseTiming();
+        // The share button's screen, its multiple-photo grid and the three photos chosen in it.
+        a.main->buildExportViewController();
+        a.main->showExportViewController();
+        auto screen = a.main->exportViewController();
+        if (!screen || !waitFor([&] { return screen->sharingVisible() && mainscreenbench::still(); })) {
+            state.SkipWithError("the share screen did not open");
             break;
         }
+        screen->buttonPressed();
+        if (!waitFor([&] {
+                return screen->sharingMultipleImages() && gridPhotos(*screen).size() == std::size_t(kRollPhotos) &&
+                       mainscreenbench::still();
+            })) {
+            const std::string problem = "the grid shows " + std::to_string(gridPhotos(*screen).size()) +
+                                        " photos, not the camera roll's " + std::to_string(kRollPhotos) +
+                                        (screen->sharingMultipleImages() ? "" : " (no multiple-photo grid)");
+            state.SkipWithError(problem.c_str());
+            break;
+        }
+        for (const auto& photo : gridPhotos(*screen)) screen->photosViewControllerDidSelectAsset(*screen->photosViewController(), photo);
+        const auto cell = sharerCell(*screen, "Camera roll");
+        if (screen->assetsToShare().size() != std::size_t(kRollPhotos) || !cell ||
+            !waitFor([&] { return mainscreenbench::still(); })) {
+            state.SkipWithError("the three photos were not chosen");
+            break;
+        }
+        const auto before = filesIn(cameraRollFolder());
+        state.ResumeTiming();
+
+        const auto start = mainscreenbench::Clock::now();
+        double stall = 0, frameGap = 0, written = 0;
+        bool done = false;
+        {
+            mainscreenbench::StallMonitor monitor;
+            mainscreenbench::FrameGapWatch frames(*a.delegate);
+            // The tap on the Camera roll cell.
+            screen->selectorViewDidSelectItemAtIndexPath(*screen->sharersSelectorView(), *cell);
+            done = waitFor([&] {
+                const bool all = filesIn(cameraRollFolder()).size() == before.size() + kRollPhotos;
+                if (all && written == 0) written = mainscreenbench::msSince(start);
+                return all && !screen->savingMultipleImages() && mainscreenbench::still();
+            });
+            stall = monitor.stop();
+            frameGap = frames.stop();
+        }
+        const double ms = mainscreenbench::msSince(start);
+        state.SetIterationTime(ms / 1000);
         state.PauseTiming();
-        p.clearFolder(roll);
+        if (!done || a.delegate->rootViewController()->presentedViewController()) {
+            state.SkipWithError("the three photos were not saved");
+            break;
+        }
+        totalMs += ms;
+        filesMs += written;
+        longestStall = std::max(longestStall, stall);
+        longestFrameGap = std::max(longestFrameGap, frameGap);
+        // The saved files go again; the screen closes as a tap on the photo closes it.
+        for (const auto& file : filesIn(cameraRollFolder()))
+            if (!before.count(file)) {
+                if (saved.empty()) {
+                    const cv::Mat read = cv::imread(file.string());
+                    saved = std::to_string(read.cols) + "x" + std::to_string(read.rows);
+                }
+                std::error_code ec;
+                fs::remove(file, ec);
+            }
+        a.main->closeExportViewController();
+        waitFor([&] { return !a.main->exportViewController() && a.atRest(); });
+        // libjpeg-turbo on the same photograph in the same run: decode, then encode at 95.
+        const auto decodeStart = mainscreenbench::Clock::now();
+        const cv::Mat pixels = cv::imread(realPhotoSource().string());
+        decodeMs += mainscreenbench::msSince(decodeStart);
+        const auto encodeStart = mainscreenbench::Clock::now();
+        benchmark::DoNotOptimize(encodedSizeWithLibjpeg(pixels, 95));
+        encodeMs += mainscreenbench::msSince(encodeStart);
         state.ResumeTiming();
     }
+    const auto n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double perPhoto = totalMs / n / kRollPhotos;
+    state.counters["ms_per_photo"] = perPhoto;
+    // Until the three files are in the library (the screen's own end, its progress going and its
+    // cells coming back, follows).
+    state.counters["files_ms_per_photo"] = filesMs / n / kRollPhotos;
+    state.counters["libjpeg_decode_ms"] = decodeMs / n;
+    state.counters["libjpeg_encode_ms"] = encodeMs / n;
+    state.counters["ratio_to_encode"] = encodeMs > 0 ? perPhoto / (encodeMs / n) : 0;
+    state.counters["ratio_to_decode_and_encode"] = encodeMs > 0 ? perPhoto / ((decodeMs + encodeMs) / n) : 0;
+    state.counters["longest_stall_ms"] = longestStall;
+    mainscreenbench::reportFrameGap(state, mainscreenbench::inWindow(*a.delegate), longestFrameGap);
+    state.SetLabel("saved " + saved);
 }
-BENCHMARK(BM_SaveTen12MPPhotosToCameraRoll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-void BM_LibjpegTenPictures(benchmark::State& state) {
-    Photos& p = photos();
-    if (!p.ok) {
-        state.SkipWithError("the photos could not be made");
-        return;
-    }
-    for (auto _ : state)
-        for (int i = 0; i < kSaved; ++i) benchmark::DoNotOptimize(encodedSizeWithLibjpeg(p.pictures[i % kDistinct], 95));
-}
-BENCHMARK(BM_LibjpegTenPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SaveThree12MPPhotosFromShareScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_MailFivePhotosToTheOutbox(benchmark::State& state) {
     Photos& p = photos();
@@ -378,7 +542,6 @@ void reportShareScreen(benchsupport::RatioReporter& r) {
     if (t.count("BM_ShareScreenOpeningFrame"))
         r.line("%-36s %9.2f ms against the 16.7 ms of a 60 Hz frame\n", "mean opening frame",
                t["BM_ShareScreenOpeningFrame"]);
-    ratio("BM_SaveTen12MPPhotosToCameraRoll", "BM_LibjpegTenPictures");
     ratio("BM_MailFivePhotosToTheOutbox", "BM_LibjpegFivePictures");
 }
 
@@ -387,7 +550,10 @@ const bool shareScreenHooks = benchsupport::addFileHooks({
     .finish =
         [] {
             applicationSlot().reset();
+            mainscreenbench::launchedApp().reset();
             photosSlot().reset();
+            std::error_code ec;
+            fs::remove(realPhotoSource(), ec);
         },
 });
 

@@ -1,16 +1,22 @@
 // The photo library stand-in: a 200 px image request of a 24 MP JPEG beside OpenCV's full decoding
-// plus resize of the same file; and, for a library of 10,000 photos, a fetch beside a copy of the
-// same pointers, and the change details of one added photo beside a full reload of the result.
+// plus resize of the same file; the full-size decoding of that photo tagged Display P3 (converted
+// to sRGB) beside the plain file's; and, for a library of 10,000 photos, a fetch beside a copy of
+// the same pointers, and the change details of one added photo beside a full reload of the result.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <lcms2.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "bench/RatioReporter.h"
+#include "platform/photos/PhotoImageDecoder.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -25,9 +31,26 @@ fs::path benchRoot() {
     return fs::temp_directory_path() / ("quarvel-bench-photos-" + std::to_string(::getpid()));
 }
 
+// Display P3 as phone cameras embed it: the P3 primaries, D65 white, the sRGB tone curve.
+std::vector<std::uint8_t> displayP3Profile() {
+    const cmsCIExyY white{0.3127, 0.3290, 1};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+    const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 // A 6000 x 4000 photo-like JPEG (smooth fields, edges, grain) in a library of its own.
 struct LargePhoto {
-    fs::path path;
+    fs::path path, displayP3Path;
     std::shared_ptr<pf::PhotoLibrary> library;
     std::shared_ptr<pf::PhotoAsset> asset;
 
@@ -41,6 +64,18 @@ struct LargePhoto {
         cv::randn(grain, 0, 4);
         bgr += grain;
         cv::imwrite(path.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92});
+        // The same compressed pixels with a Display P3 profile in an APP2 marker after the start.
+        displayP3Path = benchRoot() / "IMG_0001-p3.jpg";
+        std::ifstream in(path, std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> profile = displayP3Profile();
+        std::string marker = "\xFF\xE2";
+        const std::size_t length = 2 + 14 + profile.size();
+        marker += static_cast<char>(length >> 8);
+        marker += static_cast<char>(length & 0xFF);
+        marker += std::string("ICC_PROFILE\0\x01\x01", 14);
+        marker.append(reinterpret_cast<const char*>(profile.data()), profile.size());
+        std::ofstream(displayP3Path, std::ios::binary) << jpeg.substr(0, 2) << marker << jpeg.substr(2);
         library = *pf::PhotoLibrary::libraryWithRootDirectory(root);
         asset = library->fetchAssetsWithOptions(nullptr)->objectsOfType<pf::PhotoAsset>().front();
     }
@@ -95,6 +130,24 @@ void BM_Request200_Opportunistic(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Request200_Opportunistic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The library's full-size decoding (a photo picked in the strip), of the plain file and of the
+// file tagged Display P3, converted to sRGB: the conversion's share of opening a photo.
+void decodeFull(benchmark::State& state, const fs::path& file) {
+    for (auto _ : state) {
+        auto decoded = pf::PhotoImageDecoder::decode(file, UINT32_MAX, UINT32_MAX);
+        if (!decoded) state.SkipWithError("decoding failed");
+        benchmark::DoNotOptimize(decoded->pixels.data);
+    }
+}
+void BM_DecodeFull_Plain(benchmark::State& state) {
+    decodeFull(state, largePhoto().path);
+}
+BENCHMARK(BM_DecodeFull_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_DecodeFull_DisplayP3(benchmark::State& state) {
+    decodeFull(state, largePhoto().displayP3Path);
+}
+BENCHMARK(BM_DecodeFull_DisplayP3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 small photos in the camera roll.
 struct LargeLibrary {
@@ -204,6 +257,7 @@ void reportPlatformPhotoLibrary(benchsupport::RatioReporter& r) {
     r.heading("\nRatios to the reference of the same run (times in each benchmark's unit):\n");
     ratio("BM_Request200_ImageManager", "BM_Request200_OpenCVDecodeResize");
     ratio("BM_Request200_Opportunistic", "BM_Request200_OpenCVDecodeResize");
+    ratio("BM_DecodeFull_DisplayP3", "BM_DecodeFull_Plain");
     ratio("BM_Fetch10000_ImagesOnly", "BM_Fetch10000_CopyPointers");
     ratio("BM_Fetch10000_All", "BM_Fetch10000_CopyPointers");
     ratio("BM_Change10000_Details", "BM_Change10000_FullReload");

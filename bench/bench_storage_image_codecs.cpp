@@ -1,10 +1,12 @@
 // Loading a 4000 × 3000 JPEG (into a platform image, and on into a texture) and saving it (from
 // pixels, and from a texture) as JPEG at quality 95, and loading the same picture stored as PNG,
-// each beside OpenCV's imread / imwrite of the same file in the same run.
+// each beside OpenCV's imread / imwrite of the same file in the same run; and loading the same
+// JPEG with a Display P3 profile embedded, converted to sRGB, beside the plain file's loading.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -18,13 +20,15 @@
 #include "MVEngine/storage/MVImageLoader.h"
 #include "bench/RatioReporter.h"
 
+#include <lcms2.h>
+
 namespace {
 namespace bench_storage_image_codecs {
 
 // A camera-sized picture with photo-like content: smooth fields, edges and sensor noise.
 struct Photo {
     cv::Mat bgr, rgba;
-    std::string path, pngPath;
+    std::string path, pngPath, displayP3Path;
 
     Photo() {
         cv::Mat noise(3000, 4000, CV_8UC3);
@@ -38,6 +42,40 @@ struct Photo {
         cv::imwrite(path, bgr, {cv::IMWRITE_JPEG_QUALITY, 95});
         pngPath = (std::filesystem::temp_directory_path() / "bench-storage-photo.png").string();
         cv::imwrite(pngPath, bgr);
+        displayP3Path = (std::filesystem::temp_directory_path() / "bench-storage-photo-p3.jpg").string();
+        writeWithProfile(path, displayP3Path, displayP3Profile());
+    }
+
+    // Display P3 as phone cameras embed it: the P3 primaries, D65 white, the sRGB tone curve.
+    static std::vector<std::uint8_t> displayP3Profile() {
+        const cmsCIExyY white{0.3127, 0.3290, 1};
+        const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+        const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+        cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+        cmsFreeToneCurve(curve);
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(profile, nullptr, &size);
+        std::vector<std::uint8_t> bytes(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+        cmsCloseProfile(profile);
+        return bytes;
+    }
+    // The JPEG at `from` with the profile in an APP2 marker right after its start: the same
+    // compressed pixels, tagged.
+    static void writeWithProfile(const std::string& from, const std::string& to, const std::vector<std::uint8_t>& profile) {
+        std::ifstream in(from, std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string marker = "\xFF\xE2";
+        const std::size_t length = 2 + 14 + profile.size();
+        marker += static_cast<char>(length >> 8);
+        marker += static_cast<char>(length & 0xFF);
+        marker += std::string("ICC_PROFILE\0", 12);
+        marker += '\x01';
+        marker += '\x01';
+        marker.append(reinterpret_cast<const char*>(profile.data()), profile.size());
+        std::ofstream(to, std::ios::binary) << jpeg.substr(0, 2) << marker << jpeg.substr(2);
     }
 };
 
@@ -65,6 +103,19 @@ void BM_LoadJPEG_Loader(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 12'000'000);
 }
 BENCHMARK(BM_LoadJPEG_Loader)->Unit(benchmark::kMillisecond);
+
+// The same, the file tagged Display P3: decoded and converted to sRGB (the transform is kept from
+// the first iteration on, as it is from a camera's second photo on).
+void BM_LoadJPEGDisplayP3_Loader(benchmark::State& state) {
+    const auto& p = photo();
+    for (auto _ : state) {
+        auto image = MVImageLoader::loadImageWithContentsOfFile(p.displayP3Path);
+        if (!image) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.value()->uprightMat().data);
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadJPEGDisplayP3_Loader)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPNG_OpenCV(benchmark::State& state) {
     const auto& p = photo();
@@ -158,10 +209,13 @@ void reportStorageImageCodecs(benchsupport::RatioReporter& r) {
     };
     r.heading("\nRatios to OpenCV coding the same photo in the same run:\n");
     ratio("BM_LoadJPEG_Loader", "BM_LoadJPEG_OpenCV");
+    ratio("BM_LoadJPEGDisplayP3_Loader", "BM_LoadJPEG_OpenCV");
     ratio("BM_LoadJPEGIntoTexture", "BM_LoadJPEG_OpenCV");
     ratio("BM_LoadPNG_Loader", "BM_LoadPNG_OpenCV");
     ratio("BM_SaveJPEG95_Compressor", "BM_SaveJPEG95_OpenCV");
     ratio("BM_SaveTextureAsJPEG95", "BM_SaveJPEG95_OpenCV");
+    r.heading("\nRatio of a Display P3 photo's loading (converted to sRGB) to the plain one's in the same run:\n");
+    ratio("BM_LoadJPEGDisplayP3_Loader", "BM_LoadJPEG_Loader");
 }
 
 const bool storageImageCodecsHooks = benchsupport::addFileHooks({.report = reportStorageImageCodecs});

@@ -26,7 +26,7 @@ void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw)
 }
 
 void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw, bool mayBand,
-                        std::chrono::milliseconds frameWait) {
+                        std::chrono::milliseconds frameWait, std::chrono::nanoseconds stripBudget) {
     MVParameterAssert(draw);
     if (!mayBand) {
         draw();
@@ -55,10 +55,12 @@ void MVBandedDraw::draw(MVGLContext& context, const std::function<void()>& draw,
         }
     } restore{context, scissored, box};
     context.setScissorTestEnabled(true);
-    drawStrips(bands, [&](const cv::Rect& band) { context.setScissorBox(cv::Rect2d(band)); }, draw, frameWait);
+    drawStrips(bands, [&](const cv::Rect& band) { context.setScissorBox(cv::Rect2d(band)); }, draw, frameWait,
+               stripBudget);
 }
 
-void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw) {
+void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<void()>& draw,
+                                   std::chrono::nanoseconds stripBudget) {
     MVParameterAssert(draw);
     const std::vector<cv::Rect> bands = pf::RunLoop::isMainThread() ? std::vector<cv::Rect>{} : bandsForTarget(target);
     if (bands.size() < 2) {
@@ -75,18 +77,42 @@ void MVBandedDraw::drawClippedByGL(const cv::Rect& target, const std::function<v
     } restore;
     glEnable(GL_SCISSOR_TEST);
     drawStrips(bands, [](const cv::Rect& band) { glScissor(band.x, band.y, band.width, band.height); }, draw,
-               pf::GLFrameGate::kLongestWait);
+               pf::GLFrameGate::kLongestWait, stripBudget);
 }
 
 void MVBandedDraw::drawStrips(const std::vector<cv::Rect>& bands, const std::function<void(const cv::Rect&)>& clip,
-                              const std::function<void()>& draw, std::chrono::milliseconds frameWait) {
+                              const std::function<void()>& draw, std::chrono::milliseconds frameWait,
+                              std::chrono::nanoseconds stripBudget) {
+    using Clock = std::chrono::steady_clock;
+    // The rows of the next strip: a whole band while strips are quick, fewer (whole tiles of rows)
+    // once one took longer than a frame's share, more again when they got quick.
+    int rows = bands.empty() ? 0 : bands.front().height;
     for (const cv::Rect& band : bands) {
-        // A window's frame goes first; then each strip is its own scene for the renderer, finished
-        // before the next is queued, so that a frame coming meanwhile waits for that one only.
-        pf::GLFrameGate::waitForFrames(frameWait);
-        clip(band);
-        draw();
-        glFinish();
-        stripsDrawn_.fetch_add(1, std::memory_order_relaxed);
+        for (int y = band.y; y < band.y + band.height;) {
+            const cv::Rect strip(band.x, y, band.width, std::min(rows, band.y + band.height - y));
+            // A window's frame goes first; then each strip is its own scene for the renderer,
+            // finished before the next is queued, so that a frame coming meanwhile waits for that
+            // one only.
+            pf::GLFrameGate::waitForFrames(frameWait);
+            const auto start = Clock::now();
+            clip(strip);
+            draw();
+            glFinish();
+            stripsDrawn_.fetch_add(1, std::memory_order_relaxed);
+            y += strip.height;
+            rows = nextStripRows(rows, strip.height, Clock::now() - start, band.height, stripBudget);
+        }
     }
+}
+
+int MVBandedDraw::nextStripRows(int rows, int drawnRows, std::chrono::nanoseconds took, int bandRows,
+                                std::chrono::nanoseconds stripBudget) {
+    const double budget = std::chrono::duration<double>(stripBudget).count();
+    const double seconds = std::chrono::duration<double>(took).count();
+    if (seconds > budget && drawnRows > kBandRowMultiple) {
+        const int tiles = static_cast<int>(drawnRows * budget / seconds) / kBandRowMultiple;
+        return std::max(1, tiles) * kBandRowMultiple;
+    }
+    if (seconds < budget / 2 && drawnRows == rows) return std::min(bandRows, 2 * rows);
+    return rows;
 }

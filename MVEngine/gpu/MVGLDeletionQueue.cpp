@@ -52,6 +52,9 @@ void deleteNow(const PendingObject& object, MVGLContext& context) {
         case MVGLObjectType::Program:
             glDeleteProgram(name);
             break;
+        case MVGLObjectType::Sampler:
+            glDeleteSamplers(1, &name);
+            break;
         case MVGLObjectType::Sync: {
             auto sync = reinterpret_cast<GLsync>(object.name);
             if (glIsSync(sync)) glDeleteSync(sync);

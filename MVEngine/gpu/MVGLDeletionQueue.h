@@ -9,10 +9,10 @@ class GLSharegroup;
 }
 class MVGLContext;
 
-// The kinds of GL object the engine owns. Textures, buffers, renderbuffers, programs and sync
-// objects are shared by every context of a share group; framebuffers and vertex arrays belong to
-// the one context that made them.
-enum class MVGLObjectType { Texture, Buffer, Renderbuffer, Program, Sync, Framebuffer, VertexArray };
+// The kinds of GL object the engine owns. Textures, buffers, renderbuffers, programs, samplers and
+// sync objects are shared by every context of a share group; framebuffers and vertex arrays belong
+// to the one context that made them.
+enum class MVGLObjectType { Texture, Buffer, Renderbuffer, Program, Sampler, Sync, Framebuffer, VertexArray };
 
 // The one lifetime rule for GL objects: an object remembers its share group (or, for the kinds
 // that are not shared, its context). Released where that group (context) is current, it is

@@ -25,6 +25,13 @@ std::shared_ptr<MVGLSync> MVGLSync::insert() {
     return sync;
 }
 
+std::shared_ptr<MVGLSync> MVGLSync::insertAndFlush() {
+    auto sync = insert();
+    // Outside a bracket the fence was flushed already.
+    if (MVGLContext::currentContext()->insideGPUWriteBracket()) glFlush();
+    return sync;
+}
+
 MVGLSync::~MVGLSync() {
     if (sync_)
         MVGLDeletionQueue::releaseShared(MVGLObjectType::Sync, reinterpret_cast<std::uintptr_t>(sync_), sharegroup_);

@@ -20,6 +20,9 @@ public:
     // pass: at once outside a GPU write bracket, else when the outermost bracket closes, so that
     // a wait from another context never waits for commands that were never sent.
     static std::shared_ptr<MVGLSync> insert();
+    // The same, with the context's commands sent at once also inside a GPU write bracket: for a
+    // fence that another context waits for before this context's bracket closes.
+    static std::shared_ptr<MVGLSync> insertAndFlush();
 
     ~MVGLSync();
     MVGLSync(const MVGLSync&) = delete;

@@ -125,6 +125,10 @@ void MVTexture::bindAndExecute(const std::function<void()>& block) {
     runBound(alreadyBoundToCurrentTextureUnit(), block);
 }
 
+void MVTexture::generateMipmapLevels() {
+    bindAndExecute([] { glGenerateMipmap(GL_TEXTURE_2D); });
+}
+
 // --- Sampling parameters
 
 void MVTexture::setMinFilterInterpolation(MVTextureInterpolation interpolation) {

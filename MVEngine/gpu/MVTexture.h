@@ -118,6 +118,8 @@ public:
     bool usingAlphaChannel() const { return usingAlphaChannel_; }
     void setUsingAlphaChannel(bool usingAlphaChannel) { usingAlphaChannel_ = usingAlphaChannel; }
     int maxMipmapLevel() const { return maxMipmapLevel_; }
+    // Levels 1 to maxMipmapLevel() computed by GL from level 0, the texture bound around it.
+    void generateMipmapLevels();
 
     // --- Binding on the active texture unit.
     void bind() override;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/storage/MVColorProfile.h"
+#include "platform/graphics/ColorProfile.h"
 #include "MVEngine/storage/MVImageProperties.h"
-#include "MVEngine/storage/MVTIFFMemoryStream.h"
+#include "platform/graphics/TIFFMemoryStream.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
 #include "platform/foundation/LargePages.h"
@@ -124,9 +124,9 @@ bool writeJPEG(const cv::Mat& pixels, int quality, const pf::Data* app1, pf::Dat
     jpeg_start_compress(&info, TRUE);
     if (app1) jpeg_write_marker(&info, JPEG_APP0 + 1, app1->data(), static_cast<unsigned>(app1->size()));
     // Exported colour is the working space's, and says so.
-    if (!gray && !MVColorProfile::sRGBProfileData().empty())
-        jpeg_write_icc_profile(&info, MVColorProfile::sRGBProfileData().data(),
-                               static_cast<unsigned>(MVColorProfile::sRGBProfileData().size()));
+    if (!gray && !pf::ColorProfile::sRGBProfileData().empty())
+        jpeg_write_icc_profile(&info, pf::ColorProfile::sRGBProfileData().data(),
+                               static_cast<unsigned>(pf::ColorProfile::sRGBProfileData().size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.ptr<JSAMPLE>(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -255,7 +255,7 @@ pf::Result<pf::Data> encodeTIFF(const cv::Mat& pixels, int orientation, const pf
     const bool gray = pixels.channels() == 1;
     const bool alpha = !gray && !MVAllPixelsOpaque(pixels);
     const int samples = gray ? 1 : alpha ? 4 : 3;
-    MVTIFFMemoryStream stream;
+    pf::TIFFMemoryStream stream;
     TIFF* tiff = stream.open("w", std::size_t(1) << 31);
     if (!tiff) return writeFailed("TIFF encoding failed: " + stream.lastError());
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pixels.cols));
@@ -265,9 +265,9 @@ pf::Result<pf::Data> encodeTIFF(const cv::Mat& pixels, int orientation, const pf
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
-    if (!gray && !MVColorProfile::sRGBProfileData().empty())
-        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(MVColorProfile::sRGBProfileData().size()),
-                     MVColorProfile::sRGBProfileData().data());
+    if (!gray && !pf::ColorProfile::sRGBProfileData().empty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(pf::ColorProfile::sRGBProfileData().size()),
+                     pf::ColorProfile::sRGBProfileData().data());
     if (alpha) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

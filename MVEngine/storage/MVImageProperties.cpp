@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MVKit/MVError.h"
+#include "platform/graphics/ExifBlock.h"
 
 // Exiv2 0.27 declares its owning pointers with std::auto_ptr.
 #pragma GCC diagnostic push
@@ -283,41 +284,10 @@ Value datumValue(const Exiv2::Exifdatum& datum) {
     return Value(std::move(elements));
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 }  // namespace
 
 std::string_view MVImageProperties::exifBlockOfImageData(const std::uint8_t* p, std::size_t n) {
-    if (n >= 4 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0))
-        return {reinterpret_cast<const char*>(p), n};
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
-        std::size_t at = 2;
-        while (at + 4 <= n && p[at] == 0xFF) {
-            const std::uint8_t marker = p[at + 1];
-            if (marker == 0xDA || marker == 0xD9) break;
-            const std::size_t length = static_cast<std::size_t>(p[at + 2]) << 8 | p[at + 3];
-            if (length < 2 || at + 2 + length > n) break;
-            const std::string_view payload(reinterpret_cast<const char*>(p + at + 4), length - 2);
-            if (marker == 0xE1 && payload.substr(0, 6) == ExifPrefix) return payload.substr(6);
-            at += 2 + length;
-        }
-        return {};
-    }
-    static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (n >= 8 && std::memcmp(p, pngSignature, 8) == 0) {
-        std::size_t at = 8;
-        while (at + 12 <= n) {
-            const std::size_t length = bigEndian32(p + at);
-            if (length > n - at - 12) break;
-            if (std::memcmp(p + at + 4, "eXIf", 4) == 0) return {reinterpret_cast<const char*>(p + at + 8), length};
-            if (std::memcmp(p + at + 4, "IDAT", 4) == 0) break;
-            at += 12 + length;
-        }
-    }
-    return {};
+    return pf::ExifBlock::ofImageData(p, n);
 }
 
 int MVImageProperties::exifOrientation(pf::ImageOrientation orientation) {
@@ -364,36 +334,7 @@ pf::ImageOrientation MVImageProperties::imageOrientation(int exifOrientation) {
 }
 
 std::optional<int> MVImageProperties::orientationFromExifBlock(const std::uint8_t* bytes, std::size_t size) {
-    // Read by hand: this runs on every photo that is opened, on data from anywhere.
-    if (size >= 6 && std::memcmp(bytes, ExifPrefix.data(), 6) == 0) bytes += 6, size -= 6;
-    if (size < 8) return std::nullopt;
-    bool little;
-    if (std::memcmp(bytes, "II*\0", 4) == 0)
-        little = true;
-    else if (std::memcmp(bytes, "MM\0*", 4) == 0)
-        little = false;
-    else
-        return std::nullopt;
-    auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned>(little ? bytes[at] | bytes[at + 1] << 8 : bytes[at] << 8 | bytes[at + 1]);
-    };
-    auto u32 = [&](std::size_t at) {
-        return little ? static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16)
-                      : static_cast<std::uint32_t>(u16(at) << 16 | u16(at + 2));
-    };
-    const std::uint64_t ifd = u32(4);
-    if (ifd + 2 > size) return std::nullopt;
-    const unsigned entries = u16(ifd);
-    for (unsigned i = 0; i < entries; ++i) {
-        const std::uint64_t entry = ifd + 2 + 12ull * i;
-        if (entry + 12 > size) return std::nullopt;
-        if (u16(entry) != 0x0112) continue;
-        if (u16(entry + 2) != 3 || u32(entry + 4) < 1) return std::nullopt;  // one SHORT, held in the entry
-        const int value = static_cast<int>(u16(entry + 8));
-        if (value < 1 || value > 8) return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    return pf::ExifBlock::orientation(bytes, size);
 }
 
 std::optional<pf::Data> MVImageProperties::exifBlockFromProperties(const pf::Value& properties, int orientation) {

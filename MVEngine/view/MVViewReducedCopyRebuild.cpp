@@ -1,19 +1,29 @@
 #include "MVEngine/view/MVViewReducedCopyRebuild.h"
 
-#include <array>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "MVEngine/gpu/MVArrayBuffer.h"
 #include "MVEngine/gpu/MVBandedDraw.h"
+#include "MVEngine/gpu/MVDrawingContext.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/gpu/MVGPUStruct.h"
+#include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVRenderState.h"
+#include "MVEngine/gpu/MVSampler.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/gpu/MVVertexArray.h"
 #include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
 #include "MVEngine/processors/filters/MVSmoothPyramidFsh.h"
 #include "MVKit/MVAssert.h"
@@ -40,174 +50,72 @@ void main() {
 }
 )";
 
-GLuint compileShader(GLenum type, const std::string& source) {
-    const GLuint shader = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        glDeleteShader(shader);
-        throw std::runtime_error("a shader of the reduced copy did not compile");
-    }
-    return shader;
-}
-
-// A program of the vertex stage above and `fragmentSource`, made and deleted with the current
-// context.
-class Program {
-public:
-    explicit Program(const std::string& fragmentSource) {
-        const GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexSource);
-        GLuint fragment = 0;
-        try {
-            fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
-        } catch (...) {  // the vertex shader goes too, then the failure passes on
-            glDeleteShader(vertex);
-            throw;
-        }
-        name_ = glCreateProgram();
-        glAttachShader(name_, vertex);
-        glAttachShader(name_, fragment);
-        glBindAttribLocation(name_, 0, "position");
-        glLinkProgram(name_);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint linked = 0;
-        glGetProgramiv(name_, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            glDeleteProgram(name_);
-            throw std::runtime_error("a program of the reduced copy did not link");
-        }
-    }
-    ~Program() { glDeleteProgram(name_); }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    GLuint name() const { return name_; }
-
-private:
-    GLuint name_ = 0;
+// A corner of the whole target, in clip coordinates.
+struct MVViewReducedCopyCorner {
+    MVVector2 position;
 };
-
-// The state the passes change, put back afterwards whatever happens.
-class SavedState {
-public:
-    SavedState() {
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
-        glGetIntegerv(GL_SAMPLER_BINDING, &sampler_);
-        glGetIntegerv(GL_VIEWPORT, viewport_);
-        for (std::size_t i = 0; i < kCapabilities.size(); ++i) enabled_[i] = glIsEnabled(kCapabilities[i]);
-        for (const GLenum capability : kCapabilities) glDisable(capability);
-    }
-    ~SavedState() {
-        for (std::size_t i = 0; i < kCapabilities.size(); ++i)
-            if (enabled_[i]) glEnable(kCapabilities[i]);
-        glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-        glBindSampler(0, static_cast<GLuint>(sampler_));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
-        glActiveTexture(static_cast<GLenum>(activeTexture_));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
-        glUseProgram(static_cast<GLuint>(program_));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
-    }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    static constexpr std::array<GLenum, 5> kCapabilities{GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST,
-                                                         GL_CULL_FACE};
-    GLint framebuffer_ = 0, program_ = 0, arrayBuffer_ = 0, activeTexture_ = 0, texture_ = 0, sampler_ = 0;
-    GLint viewport_[4] = {0, 0, 0, 0};
-    std::array<GLboolean, 5> enabled_{};
-};
+MV_REGISTER_GPU_STRUCT(MVViewReducedCopyCorner, MV_GPU_STRUCT_FIELD(MVViewReducedCopyCorner, position, "MVVector2"));
 
 struct Pass {
-    GLuint source;
-    GLuint target;
-    cv::Size size;
+    unsigned source;
+    std::shared_ptr<MVTexture> target;
 };
 
-// Draws the passes in order into the bound framebuffer with `program`, whose "texelStep" is
-// `step`; each pass's target is written whole and is never its own source.
-void drawPasses(const Program& program, cv::Point2f step, const std::vector<Pass>& passes) {
-    glUseProgram(program.name());
-    glUniform1i(glGetUniformLocation(program.name(), "sourceTexture"), 0);
-    glUniform2f(glGetUniformLocation(program.name(), "texelStep"), step.x, step.y);
+// Draws the passes in order with the program of the vertex stage above and `fragmentSource`, whose
+// "texelStep" is `step`, over the whole target from the whole source; each pass's target is
+// written whole and is never its own source.
+void drawPasses(MVGLContext& context, const MVSampler& sampler, const std::shared_ptr<MVArrayBuffer>& corners,
+                const std::string& fragmentSource, cv::Point2f step, const std::vector<Pass>& passes) {
+    auto program = MVProgram::programWithSources(kVertexSource, fragmentSource);
+    program->setObjectForKeyedSubscript(pf::Value(0), "sourceTexture");
+    program->setObjectForKeyedSubscript(valueWithMVVector2({step.x, step.y}), "texelStep");
+    auto vertexArray = MVVertexArray::vertexArrayWithAttributes({"position"});
+    vertexArray->addElement(std::make_shared<MVVertexArrayElement>(
+        "MVViewReducedCopyCorner", corners, std::map<std::string, std::string>{{"position", "position"}}));
+    MVDrawingContext drawing(program, vertexArray);
     for (const Pass& pass : passes) {
-        MVAssert(pass.source != pass.target, "A level of the reduced copy is drawn from another texture");
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.target, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            throw std::runtime_error("a level of the reduced copy cannot be drawn into");
-        glViewport(0, 0, pass.size.width, pass.size.height);
-        glBindTexture(GL_TEXTURE_2D, pass.source);
-        // A level of a 12-megapixel photo is a full-size pass: it takes turns with the window's frames.
-        MVBandedDraw::drawClippedByGL(cv::Rect(0, 0, pass.size.width, pass.size.height),
-                                      [] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
+        MVAssert(pass.source != pass.target->name(), "A level of the reduced copy is drawn from another texture");
+        // The framebuffer is checked complete as it is made.
+        auto fbo = MVFbo::fboWithTexture(pass.target);
+        sampler.sampleTextureNamed(pass.source, 0, [&] {
+            fbo->bindAndExecute([&] {
+                // A level of a 12-megapixel photo is a full-size pass: it takes turns with the window's frames.
+                MVBandedDraw::draw(context, [&] { drawing.drawWithMode(GL_TRIANGLE_STRIP); });
+            });
+        });
     }
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
-// The whole reduced copy of the texture named `content` into `levels`, with the current context.
+// The whole reduced copy of the texture named `content` into `levels`, with the current context,
+// whose state is as before afterwards.
 void drawReducedCopy(GLuint content, cv::Size2d contentSize, const std::vector<std::shared_ptr<MVTexture>>& levels) {
-    const SavedState saved;
-    GLuint sampler = 0, framebuffer = 0, buffer = 0;
-    glGenSamplers(1, &sampler);
-    glGenFramebuffers(1, &framebuffer);
-    glGenBuffers(1, &buffer);
-    auto release = [&] {
-        glBindSampler(0, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteSamplers(1, &sampler);
-        glDeleteBuffers(1, &buffer);
-    };
-    try {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "The reduced copy is drawn with a current context");
+    MVRenderState::replace().executeInScope(*context, [&] {
         // Smooth sampling whatever parameters the textures carry; the halvings' taps beyond the
         // edge take the edge's texels.
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindSampler(0, sampler);
-        const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        auto size = [](const MVTexture& level) {
-            return cv::Size(static_cast<int>(level.size().width), static_cast<int>(level.size().height));
-        };
+        const auto sampler = MVSampler::make(MVTextureInterpolationLinear, MVTextureInterpolationLinear,
+                                             GL_CLAMP_TO_EDGE);
+        const std::vector<MVViewReducedCopyCorner> corners = {{{-1, -1}}, {{1, -1}}, {{-1, 1}}, {{1, 1}}};
+        auto buffer = MVArrayBuffer::bufferWithType(MVArrayBufferTypeGeneric, GL_STATIC_DRAW);
+        buffer->setData(corners);
         const auto w = static_cast<float>(contentSize.width), h = static_cast<float>(contentSize.height);
         // The first level: four bilinear taps a step of one content texel apart.
-        drawPasses(Program(MVHalvingPyramidFsh::source()), {1 / w, 1 / h},
-                   {{content, levels[0]->name(), size(*levels[0])}});
+        drawPasses(*context, *sampler, buffer, MVHalvingPyramidFsh::source(), {1 / w, 1 / h},
+                   {{content, levels[0]}});
         // The deeper levels: the second straight from the content, each after it from the one
         // before, with nine taps 1.75 content texels apart.
         if (levels.size() > 1) {
             std::vector<Pass> passes;
             GLuint source = content;
             for (std::size_t i = 1; i < levels.size(); ++i) {
-                passes.push_back({source, levels[i]->name(), size(*levels[i])});
+                passes.push_back({source, levels[i]});
                 source = levels[i]->name();
             }
-            drawPasses(Program(MVSmoothPyramidFsh::source()), {1.75f / w, 1.75f / h}, passes);
+            drawPasses(*context, *sampler, buffer, MVSmoothPyramidFsh::source(), {1.75f / w, 1.75f / h}, passes);
         }
-        glDisableVertexAttribArray(0);
-        if (const GLenum error = glGetError(); error != GL_NO_ERROR)
-            throw std::runtime_error("drawing the reduced copy failed with GL error " + std::to_string(error));
-    } catch (...) {  // the objects of this context go, then the failure passes on
-        glDisableVertexAttribArray(0);
-        release();
-        throw;
-    }
-    release();
+        MVGLCheck("Drawing the reduced copy failed");
+    });
 }
 
 }  // namespace
@@ -224,8 +132,7 @@ std::shared_ptr<MVViewReducedCopyRebuild> MVViewReducedCopyRebuild::start(std::s
     // context's writes; the fence stands behind every command issued here so far, the content's
     // draws among them, and is sent at once for the queue to wait on.
     content->sampleWithGPUWithBlock([] {});
-    auto fence = MVGLSync::insert();
-    glFlush();
+    auto fence = MVGLSync::insertAndFlush();
     const GLuint name = content->name();
     const cv::Size2d contentSize = content->size();
     const MVGLPixelFormat format = content->pixelFormat();

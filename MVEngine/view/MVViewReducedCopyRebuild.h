@@ -17,10 +17,10 @@ class MVTexture;
 // content, each deeper one drawn from the content through the levels before it, as the canvas's
 // own chains draw them.
 //
-// The queue reads the content and writes the new levels by GL name, through a sampler object of
-// its own (the canvas keeps setting the content's sampling parameters meanwhile), a framebuffer
-// and a program made and deleted inside its block. The content is kept alive here and never
-// touched on the queue's thread. The new levels are handed over on the calling thread once every
+// The queue reads the content by GL name, through a sampler object of its own (the canvas keeps
+// setting the content's sampling parameters meanwhile), and writes the new levels through
+// framebuffers made and deleted inside its block, with programs linked for the queue's context.
+// The content is kept alive here and never touched on the queue's thread. The new levels are handed over on the calling thread once every
 // command that drew them has completed. Main thread only, apart from the queued block.
 class MVViewReducedCopyRebuild {
 public:

@@ -272,8 +272,11 @@ void QVSlider::layoutSubviews() {
     const double top = trackTop();
     const double thumbX = thumbCenterForPosition(thumbPosition_).x;
     emptyColorView_->setFrame(pf::Rect::make(thumbX, top, std::max(0.0, width - thumbX), kTrackHeight));
-    const double primaryEnd = layoutRatio_ * width;
-    primaryColorView_->setFrame(pf::Rect::make(0, top, std::max(0.0, primaryEnd), kTrackHeight));
+    // The fill ends at the thumb: the primary colour takes the ratio's share of the track, and no
+    // more than the part left of the thumb (drawn above the empty segment, a primary segment of
+    // the ratio's width filled the whole track, the default ratio 1 whatever the value).
+    const double primaryEnd = std::clamp(std::min(layoutRatio_ * width, thumbX), 0.0, std::max(0.0, width));
+    primaryColorView_->setFrame(pf::Rect::make(0, top, primaryEnd, kTrackHeight));
     // Left of the primary segment's end the secondary segment has nothing to show.
     secondaryColorView_->setFrame(pf::Rect::make(primaryEnd, top, std::max(0.0, thumbX - primaryEnd), kTrackHeight));
     thumbView_->setFrame(

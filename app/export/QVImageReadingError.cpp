@@ -1,5 +1,6 @@
 #include "app/export/QVImageReadingError.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -7,6 +8,8 @@
 #include "MVKit/MVError.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/graphics/GraphicsError.h"
+#include "platform/photos/PhotoLibraryError.h"
 
 const char* const QVOpenedImageFormatsText = "JPEG, PNG and TIFF";
 
@@ -39,12 +42,33 @@ pf::Error readingError(std::string message) {
                      pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey), pf::Value(std::move(message))}}));
 }
 
-// The decoder's own words, without the "<format> decoding failed: " it puts before them.
+// The decoder's own words, without the "<format> decoding failed: " (or, for a kind of image it
+// does not read, "Unsupported <format> image: ") it puts before them.
 std::string decoderReason(const pf::Error& error) {
     std::string text = qv_errorCauseDescription(error);
-    for (std::string_view lead : {"JPEG decoding failed: ", "PNG decoding failed: ", "TIFF decoding failed: "})
+    for (std::string_view lead : {"JPEG decoding failed: ", "PNG decoding failed: ", "TIFF decoding failed: ",
+                                  "Unsupported TIFF image: ", "Unsupported JPEG image: "})
         if (text.rfind(lead, 0) == 0) return text.substr(lead.size());
     return text;
+}
+
+// Whether the decoder, or an error below it, refused the photo as a kind (its samples, its colour
+// model) that is not read, rather than as damaged.
+bool isUnsupportedKind(const pf::Error& error, int depth = 0) {
+    if ((error.domain() == pf::GraphicsErrorDomain && error.code() == pf::GraphicsErrorUnsupportedImage) ||
+        (error.domain() == pf::PhotoLibraryErrorDomain && error.code() == pf::PhotoLibraryErrorUnsupportedImage) ||
+        error.userInfo()[MVImageDecodingFailureKey].intValue() == pf::GraphicsErrorUnsupportedImage)
+        return true;
+    if (depth > 16) return false;
+    for (const char* key : {MVUnderlyingErrorKey, QVUnderlyingErrorKey})
+        if (auto below = MVErrorFromValue(error.userInfo()[key])) return isUnsupportedKind(*below, depth + 1);
+    return false;
+}
+
+// "a" or "an" before a format's name, as it is read out: "an ICO image", "a GIF image".
+std::string withArticle(const std::string& name) {
+    const char first = name.empty() ? 'x' : static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return (std::string_view("AEIOU").find(first) != std::string_view::npos ? "an " : "a ") + name;
 }
 
 std::string withPeriod(std::string text) {
@@ -98,7 +122,7 @@ pf::Error qv_imageReadingError(const std::uint8_t* bytes, std::size_t size, cons
     if (!bytes || size == 0) return readingError("The file is empty.");
     if (!isOpenedFormat(bytes, size)) {
         if (auto format = qv_imageFormatNameOfData(bytes, size))
-            return readingError("It is a " + *format + " image, a format Quarvel does not open; " + opened);
+            return readingError("It is " + withArticle(*format) + " image, a format Quarvel does not open; " + opened);
         return readingError("It is not an image file. " + opened);
     }
     const auto declared = MVImageSource::pixelSizeWithData(bytes, size);
@@ -115,6 +139,9 @@ pf::Error qv_imageReadingError(const std::uint8_t* bytes, std::size_t size, cons
                                 ", and Quarvel opens PNG and TIFF photos of at most " +
                                 millionsOfPixels(MVImageSource::MaximalPixelCount) + "; JPEG photos larger than that open reduced.");
     }
+    if (decoderError && isUnsupportedKind(*decoderError))
+        return readingError("It is " + withArticle(qv_imageFormatNameOfData(bytes, size).value_or("image")) +
+                            " image of a kind Quarvel does not open: " + withPeriod(decoderReason(*decoderError)));
     if (decoderError) return readingError("The photo is damaged: " + withPeriod(decoderReason(*decoderError)));
     return readingError(declared ? "The photo is damaged." : "The photo is damaged: its header cannot be read.");
 }

@@ -15,6 +15,8 @@
 //     JPEG 2000, ICO, JPEG XR, HEIC, ...), with the formats it opens;
 //   - bytes that are no image at all;
 //   - a photo whose header declares more pixels than can be opened, with the limit;
+//   - a well-formed photo of a kind the decoder does not read (64-bit floating-point samples, an
+//     unknown colour model), with the decoder's reason;
 //   - a damaged photo, with the decoder's own reason ("Premature end of JPEG file").
 // The error is of the application's domain (image decoding failed); its description is the
 // sentence, free of the names of classes or functions and of bare error numbers.

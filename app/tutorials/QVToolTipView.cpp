@@ -12,6 +12,7 @@
 #include "app/foundation/utilities/QVUTF16.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/layout/LayoutEngine.h"
 #include "platform/runtime/Injector.h"
 
 namespace {
@@ -245,6 +246,19 @@ void QVToolTipView::updateConstraints() {
     makeBackgroundConstraints();
     makeButtonsConstraints();
     QVTransparentView::updateConstraints();
+}
+
+void QVToolTipView::layoutSubviews() {
+    QVTransparentView::layoutSubviews();
+    // The bubble spans at most the view: the label, its margin on the left and the icon with its
+    // margins on the right.
+    const double iconSide = icon_ ? kIconSize : 0;
+    const double width = std::max(0.0, bounds().width() - 2 * kToolTipMargin - iconSide - kToolTipIconMargin);
+    if (width <= 0 || width == labelView_->preferredMaxLayoutWidth()) return;
+    labelView_->setPreferredMaxLayoutWidth(width);
+    // The lines' height at that width is laid out in this pass, before anything draws: the tree's
+    // engine solves again and places the bubble, the label and the buttons.
+    if (pf::LayoutEngine* engine = layoutEngine()) engine->applyToSubitems(*this);
 }
 
 void QVToolTipView::makeBackgroundConstraints() {

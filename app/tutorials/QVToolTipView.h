@@ -84,6 +84,9 @@ public:
     void followPressed();
 
     void updateConstraints() override;
+    // Wraps the label's lines to the widest the bubble can give it, so that the label is as tall
+    // as its lines (a label without a line width would be laid out one line high).
+    void layoutSubviews() override;
 
     // The texts the buttons show: the dismiss text falls back to "Got it" when neither has one.
     std::pair<std::string, std::string> effectiveButtonTexts() const;

@@ -83,8 +83,13 @@ void QVToolTipsBehavior::setupForFeature(const std::shared_ptr<QVFeature>& model
     }
 }
 
+void QVToolTipsBehavior::setYieldingToProgress(bool yielding) {
+    yielding_ = yielding;
+    if (yielding && tipView_) tipView_->hideAndRemove();
+}
+
 bool QVToolTipsBehavior::showTipForContext(QVToolTipContext& context) {
-    if (tipView_ || disabled() || !context.tipModel()) return false;
+    if (tipView_ || yielding_ || disabled() || !context.tipModel()) return false;
     tipView_ = QVToolTipView::initWithModel(*context.tipModel());
     applyTheme(*tipView_);
     tipView_->presentIn(presentationView_);

@@ -46,6 +46,11 @@ public:
     static std::vector<std::shared_ptr<QVToolTipContext>> readToolTips();
     static std::shared_ptr<QVToolTipsCommon> readToolTipsCommon();
 
+    // While work the user waits for runs (an accept rendering its result), the tips yield to its
+    // progress: the tip on screen hides and no other shows until the wait ends.
+    void setYieldingToProgress(bool yielding);
+    bool isYieldingToProgress() const { return yielding_; }
+
     bool showTipForContext(QVToolTipContext& context) override;
     bool hideTipForContext(QVToolTipContext& context) override;
     void applyTheme(QVToolTipView& view) const;
@@ -75,4 +80,5 @@ private:
     std::shared_ptr<QVToolTipView> tipView_;
     std::shared_ptr<QVToolTipsSettings> settings_;
     std::optional<QVCategory> featureCategory_;
+    bool yielding_ = false;
 };

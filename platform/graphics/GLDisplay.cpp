@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +28,34 @@ Error displayError(const std::string& what) {
     return Error(GLErrorDomain, GLErrorDisplayUnavailable, what + " (" + GLDisplay::lastErrorName() + ")");
 }
 
-bool wantsWindowSystem() {
+// Why no window system is asked for, in words; empty when one is.
+std::string windowSystemRefusal() {
     const char* requested = std::getenv("EGL_PLATFORM");
-    if (requested && std::strcmp(requested, "surfaceless") == 0) return false;
+    if (requested && std::strcmp(requested, "surfaceless") == 0) return "EGL_PLATFORM=surfaceless asks for none";
     const char* display = std::getenv("DISPLAY");
-    return display && *display;
+    if (!display || !*display) return "DISPLAY is not set";
+    return {};
+}
+
+// Why EGL's X11 display failed, in words: the X server's connection is tried on its own (EGL
+// tells only that it could not initialise), so that a display that is not there is named.
+std::string x11Failure(const std::string& eglError) {
+    const char* name = std::getenv("DISPLAY");
+    const std::string display = name ? name : "";
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const int failure = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    switch (failure) {
+    case 0: return "the X11 EGL display on " + display + " could not be initialised (" + eglError + ")";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "DISPLAY=" + display + " names no display";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display " + display + " has no such screen";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "cannot connect to the display " + display + " (out of memory)";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+    case XCB_CONN_ERROR:
+    default: return "cannot connect to the display " + display;
+    }
 }
 
 EGLConfig chooseWindowConfig(EGLDisplay display) {
@@ -75,13 +99,17 @@ Result<GLDisplay*> GLDisplay::open() {
     auto* result = new GLDisplay();  // never deleted; see the class comment
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLint major = 0, minor = 0;
-    if (wantsWindowSystem() && (containsToken(clientExtensions, "EGL_KHR_platform_x11") ||
-                                containsToken(clientExtensions, "EGL_EXT_platform_x11"))) {
+    result->windowSystemFailure_ = windowSystemRefusal();
+    if (result->windowSystemFailure_.empty() && !containsToken(clientExtensions, "EGL_KHR_platform_x11") &&
+        !containsToken(clientExtensions, "EGL_EXT_platform_x11"))
+        result->windowSystemFailure_ = "EGL offers no X11 platform";
+    if (result->windowSystemFailure_.empty()) {
         display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY, nullptr);
         if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) {
             result->platform_ = Platform::X11;
         } else {
-            // No reachable X server after all: headless is still useful.
+            // No reachable X server after all: headless is still useful, and the reason is kept.
+            result->windowSystemFailure_ = x11Failure(lastErrorName());
             display = EGL_NO_DISPLAY;
         }
     }

@@ -33,6 +33,9 @@ public:
 
     Platform platform() const { return platform_; }
     bool hasWindowSystem() const { return platform_ != Platform::Surfaceless; }
+    // Why there is no window system, in words ("cannot connect to the display :62", "DISPLAY is
+    // not set"); empty when there is one.
+    const std::string& windowSystemFailure() const { return windowSystemFailure_; }
     int majorVersion() const { return major_; }
     int minorVersion() const { return minor_; }
     bool hasExtension(std::string_view name) const;
@@ -64,6 +67,7 @@ private:
     int major_ = 0;
     int minor_ = 0;
     std::string extensions_;
+    std::string windowSystemFailure_;
 };
 
 }  // namespace pf

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <thread>
@@ -53,7 +55,13 @@ public:
     struct Transfer {
         std::shared_ptr<HttpTask> task;
         HttpSession::Success success;
+        HttpSession::DownloadSuccess downloaded;
         HttpSession::Failure failure;
+        // A download's file, written as the body arrives; none for a body kept in memory.
+        std::string filePath;
+        std::FILE* file = nullptr;
+        std::uint64_t fileBytes = 0;
+        std::optional<Error> fileError;
         HttpSessionConfiguration configuration;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
@@ -101,7 +109,11 @@ public:
         }
         curl_multi_wakeup(multi_);
         thread_.join();
-        for (auto& transfer : active_) release(*transfer);
+        for (auto& transfer : active_) {
+            release(*transfer);
+            closeFile(*transfer);
+            removeFile(*transfer);
+        }
         curl_multi_cleanup(multi_);
     }
 
@@ -117,16 +129,43 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* context) {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t bytes = size * count;
-        if (transfer->body.size() + bytes > transfer->configuration.maximumBodyBytes) {
+        const std::uint64_t held = transfer->file ? transfer->fileBytes : transfer->body.size();
+        if (held + bytes > transfer->configuration.maximumBodyBytes) {
             transfer->bodyTooLarge = true;
             return 0;
         }
-        transfer->body.insert(transfer->body.end(), data, data + bytes);
+        if (transfer->file) {
+            if (std::fwrite(data, 1, bytes, transfer->file) != bytes) {
+                transfer->fileError = writeError("Cannot write " + transfer->filePath, errno, transfer->task->url());
+                return 0;
+            }
+            transfer->fileBytes += bytes;
+        } else {
+            transfer->body.insert(transfer->body.end(), data, data + bytes);
+        }
         curl_off_t expected = -1;
         curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-        transfer->task->updateCounters(static_cast<std::int64_t>(transfer->body.size()),
+        transfer->task->updateCounters(static_cast<std::int64_t>(held + bytes),
                                        expected >= 0 ? static_cast<std::int64_t>(expected) : -1);
         return bytes;
+    }
+
+    static Error writeError(const std::string& what, int number, const Url& url) {
+        return urlError(URLErrorCannotWriteToFile, what + ": " + std::strerror(number), url);
+    }
+
+    // Closes a download's file; the first failure to write it is kept.
+    static void closeFile(Transfer& transfer) {
+        if (!transfer.file) return;
+        const bool flushed = std::fclose(transfer.file) == 0;
+        transfer.file = nullptr;
+        if (!flushed && !transfer.fileError)
+            transfer.fileError = writeError("Cannot write " + transfer.filePath, errno, transfer.task->url());
+    }
+
+    // A failed download leaves no file behind.
+    static void removeFile(const Transfer& transfer) {
+        if (!transfer.filePath.empty()) std::remove(transfer.filePath.c_str());
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context) {
@@ -161,10 +200,15 @@ private:
     }
 
     static void finish(std::unique_ptr<Transfer> transfer, std::optional<Error> error) {
+        closeFile(*transfer);
+        if (!error && transfer->fileError) error = transfer->fileError;
+        if (error) removeFile(*transfer);
         auto shared = std::shared_ptr<Transfer>(std::move(transfer));
         DispatchQueue::main()->async([shared, error = std::move(error)]() mutable {
             if (error) {
                 if (shared->failure) shared->failure(shared->task, *error);
+            } else if (!shared->filePath.empty()) {
+                if (shared->downloaded) shared->downloaded(shared->task, shared->filePath);
             } else if (shared->success) {
                 shared->success(shared->task, std::move(shared->body));
             }
@@ -179,7 +223,16 @@ private:
             return;
         }
         transfer->isFile = url.scheme() == "file";
-        const auto& cache = transfer->configuration.cache;
+        const bool download = !transfer->filePath.empty();
+        if (download) {
+            transfer->file = std::fopen(transfer->filePath.c_str(), "wb");
+            if (!transfer->file) {
+                Error cannotCreate = writeError("Cannot create " + transfer->filePath, errno, url);
+                finish(std::move(transfer), std::move(cannotCreate));
+                return;
+            }
+        }
+        const std::shared_ptr<HttpResponseCache> cache = download ? nullptr : transfer->configuration.cache;
         if (cache && !transfer->isFile) {
             transfer->stored = cache->lookup(url.absoluteString());
             if (transfer->stored && HttpResponseCache::isFresh(*transfer->stored, httpNowSeconds())) {
@@ -241,6 +294,10 @@ private:
             finish(std::move(transfer), urlError(URLErrorCancelled, "cancelled", url));
             return;
         }
+        if (transfer->fileError) {
+            finish(std::move(transfer), std::nullopt);
+            return;
+        }
         if (transfer->bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             // The error is made before the transfer is handed on: argument order is unspecified.
             Error tooLarge = urlError(URLErrorDataLengthExceedsMaximum,
@@ -271,7 +328,8 @@ private:
         }
         if (transfer->isFile) status = 200;
         transfer->task->statusCode_ = status;
-        const auto& cache = transfer->configuration.cache;
+        const std::shared_ptr<HttpResponseCache> cache =
+            transfer->filePath.empty() ? transfer->configuration.cache : nullptr;
         if (status == 304 && transfer->stored && cache) {
             cache->refresh(url.absoluteString(), transfer->cacheControl, transfer->expires, httpNowSeconds());
             // The stored response stands for the server's.
@@ -293,7 +351,8 @@ private:
         if (status == 200 && cache && !transfer->isFile)
             cache->store(url.absoluteString(), transfer->body, transfer->cacheControl, transfer->expires,
                          transfer->etag, transfer->lastModified, httpNowSeconds());
-        const auto size = static_cast<std::int64_t>(transfer->body.size());
+        const auto size =
+            static_cast<std::int64_t>(transfer->filePath.empty() ? transfer->body.size() : transfer->fileBytes);
         transfer->task->updateCounters(size, std::max(size, transfer->task->bytesExpected()));
         finish(std::move(transfer), std::nullopt);
     }
@@ -410,6 +469,16 @@ bool HttpSession::isAllowed(const Url& url) {
 }
 
 std::shared_ptr<HttpTask> HttpSession::get(std::string_view urlString, Success success, Failure failure) {
+    return start(urlString, std::move(success), nullptr, {}, std::move(failure));
+}
+
+std::shared_ptr<HttpTask> HttpSession::download(std::string_view urlString, std::string path, DownloadSuccess success,
+                                                Failure failure) {
+    return start(urlString, nullptr, std::move(success), std::move(path), std::move(failure));
+}
+
+std::shared_ptr<HttpTask> HttpSession::start(std::string_view urlString, Success success, DownloadSuccess downloaded,
+                                             std::string path, Failure failure) {
     const auto reference = Url::fromString(urlString);
     const Url target = reference ? reference->resolvedAgainst(baseUrl_) : baseUrl_;
     auto task = std::make_shared<HttpTask>(target);
@@ -417,6 +486,8 @@ std::shared_ptr<HttpTask> HttpSession::get(std::string_view urlString, Success s
     auto transfer = std::make_unique<HttpWorker::Transfer>();
     transfer->task = task;
     transfer->success = std::move(success);
+    transfer->downloaded = std::move(downloaded);
+    transfer->filePath = std::move(path);
     transfer->failure = std::move(failure);
     transfer->configuration = configuration_;
     std::optional<Error> refusal;

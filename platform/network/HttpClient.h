@@ -28,6 +28,7 @@ enum URLErrorCode : long {
     URLErrorNetworkConnectionLost = -1005,
     URLErrorBadServerResponse = -1011,
     URLErrorFileDoesNotExist = -1100,
+    URLErrorCannotWriteToFile = -3003,
     URLErrorDataLengthExceedsMaximum = -1103,
 };
 // The user-info key of the HTTP status of a response that failed validation.
@@ -98,6 +99,7 @@ class HttpSession {
 public:
     using Success = std::function<void(const std::shared_ptr<HttpTask>&, Data body)>;
     using Failure = std::function<void(const std::shared_ptr<HttpTask>&, const Error&)>;
+    using DownloadSuccess = std::function<void(const std::shared_ptr<HttpTask>&, const std::string& path)>;
 
     // A non-empty base path that does not end in "/" gets one, so that relative names resolve
     // inside it.
@@ -110,12 +112,21 @@ public:
     // Text that is no URL fails with BadURL, a scheme or host that is not allowed with
     // UnsupportedURL, both through the failure callback.
     std::shared_ptr<HttpTask> get(std::string_view urlString, Success success, Failure failure);
+    // The same GET with the body written to the file at `path` as it arrives (created or
+    // replaced), so that a transfer holds no more than a few buffers of it in memory however large
+    // it is; `maximumBodyBytes` bounds the file. A failed or cancelled download removes its file.
+    // The response cache is not used: the caller keeps the file.
+    std::shared_ptr<HttpTask> download(std::string_view urlString, std::string path, DownloadSuccess success,
+                                       Failure failure);
 
     // Whether the client may fetch `url` (see above).
     static bool isAllowed(const Url& url);
     static bool isLoopbackHost(const std::string& host);
 
 private:
+    std::shared_ptr<HttpTask> start(std::string_view urlString, Success success, DownloadSuccess downloaded,
+                                    std::string path, Failure failure);
+
     Url baseUrl_;
     HttpSessionConfiguration configuration_;
 };

@@ -15,6 +15,8 @@ enum PhotoLibraryErrorCode : long {
     PhotoLibraryErrorUnsupported = 7,
     // The index was written by a newer version: the library is read, never written.
     PhotoLibraryErrorIndexNewer = 8,
+    // A well-formed photo file of a kind (its samples, its colour model) that is not decoded.
+    PhotoLibraryErrorUnsupportedImage = 9,
 };
 
 }  // namespace pf

@@ -10,8 +10,10 @@ std::string briefDescription(const Value& value) {
 }
 
 Error valueMismatch(const Object& object, std::string_view key, const Value& value) {
-    return runtimeError(RuntimeErrorCode::InvalidValue, "Value " + briefDescription(value) + " does not fit key \"" +
-                                                            std::string(key) + "\" of class " + object.className());
+    // Said in words: the value and the setting, not the class that holds it.
+    (void)object;
+    return runtimeError(RuntimeErrorCode::InvalidValue,
+                        "Value " + briefDescription(value) + " does not fit the setting \"" + std::string(key) + "\"");
 }
 
 std::function<Value(const Object&)> memberGetter(MemberGetter get, MemberBytes member) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "MVKit/MVAssert.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 

@@ -49,15 +49,15 @@ TEST(MVError, DebugDescriptionsCarryTheDetailsOfAnErrorWithoutAMessage) {
         EXPECT_EQ(text.find("couldn't be completed"), std::string::npos) << text;
         EXPECT_EQ(text.find("null"), std::string::npos) << text;
     }
-    // Nothing at all to say: the generic text stays.
-    EXPECT_NE(pf::Error("d", 3).debugDescription().find("couldn't be completed"), std::string::npos);
+    // Nothing at all to say: a general sentence, without repeating the domain and code.
+    EXPECT_EQ(pf::Error("d", 3).debugDescription(), "d (3): The operation could not be completed.");
     // What people read takes the message under another key too, and an error composed from it
-    // keeps it; the code's registered name alone is nothing to read.
+    // keeps it; the code's registered name alone is nothing to read, the kind of failure is.
     EXPECT_EQ(withMessage.localizedDescription(), "The red tone curve has 1 point");
     EXPECT_NE(wrapped.localizedDescription().find(std::strerror(ENOSPC)), std::string::npos)
         << wrapped.localizedDescription();
-    EXPECT_NE(mv_errorWithCode(MVErrorCodeFileNotFound).localizedDescription().find("couldn't be completed"),
-              std::string::npos);
+    EXPECT_EQ(mv_errorWithCode(MVErrorCodeFileNotFound).localizedDescription(), "The file does not exist.");
+    EXPECT_EQ(wrapped.description(), "The file could not be written: /d/1.image: " + std::string(std::strerror(ENOSPC)));
 }
 
 TEST(MVError, ErrorWithCodeCarriesOnlyTheCodeName) {

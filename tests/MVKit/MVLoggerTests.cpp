@@ -9,7 +9,7 @@
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVOutputLogger.h"
 #include "platform/foundation/Value.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 

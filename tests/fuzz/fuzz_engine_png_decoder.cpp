@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "MVEngine/storage/MVImageSource.h"
-#include "MVEngine/storage/MVPNGDirectDecoder.h"
+#include "platform/graphics/PNGDirectDecoder.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ bool readWithLibpng(const std::uint8_t* bytes, std::size_t size, int channels, s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto header = MVPNGDirectDecoder::headerOfData(data, size);
-    auto pixels = MVPNGDirectDecoder::decode(data, size, budget);
+    auto header = pf::PNGDirectDecoder::headerOfData(data, size);
+    auto pixels = pf::PNGDirectDecoder::decode(data, size, budget);
     if (pixels && !header) std::abort();
     if (pixels) {
         const cv::Mat& mat = *pixels;

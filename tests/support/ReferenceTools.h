@@ -7,7 +7,7 @@
 
 namespace qvtest {
 
-// Whether a missing reference tool (exiftool, ImageMagick, rsvg-convert, hb-shape and hb-view,
+// Whether a missing reference tool (exiftool, ImageMagick, lcms2's tificc, rsvg-convert, hb-shape and hb-view,
 // python3 with kiwisolver, shapely or svgelements: all in
 // scripts/packages.txt) fails the test instead of skipping it: set QV_REQUIRE_REFERENCE_TOOLS=1
 // where the tools must be there (CI), so that a comparison never passes unseen.

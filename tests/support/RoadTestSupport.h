@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -126,6 +128,22 @@ protected:
         MVGLContext::setCurrentContext(nullptr);
     }
     std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    // Launches the application, opens the photo as one handed to it and runs until the main screen
+    // shows it settled: the photo's session, or none (with the failure reported) when it does not come.
+    std::shared_ptr<QVSession> launchWithPhoto(const std::filesystem::path& photo, double timeout = 30) {
+        launch();
+        if (::testing::Test::HasFatalFailure()) return nullptr;
+        auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+        EXPECT_TRUE(opened.ok()) << opened.error().debugDescription();
+        if (!opened.ok()) return nullptr;
+        pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, timeout, *opened);
+        EXPECT_TRUE(settled.ok()) << settled.error().debugDescription();
+        return settled.ok() ? main()->session() : nullptr;
+    }
+    // Runs the main run loop until the condition holds; whether it did within the time.
+    static bool waitFor(const std::function<bool()>& condition, double timeout = 30) {
+        return pf::RunLoop::main()->runUntil(condition, timeout);
+    }
     // Lets the main run loop run for the given time on the real clock.
     static void wait(double seconds) { runFor(seconds); }
 

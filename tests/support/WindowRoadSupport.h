@@ -65,6 +65,9 @@ protected:
         std::shared_ptr<pf::Injector> previousInjector;
         std::shared_ptr<QVAppDelegate> delegate;
         std::unique_ptr<DesktopHands> hands;
+        // Whether the application shows its tool tips (the roads switch them off unless a suite
+        // walks with them).
+        bool toolTips = false;
         // Ends the application's run; the folders stay for the next start.
         void quit() {
             hands.reset();
@@ -86,6 +89,8 @@ protected:
 
     // The photo the application opens at launch.
     virtual std::filesystem::path photo() const { return fixturePath("photos/building.jpg"); }
+    // Whether the application shows its tool tips, as it does for a new user.
+    virtual bool showsToolTips() const { return false; }
 
     void SetUp() override {
         if (!pf::WindowHost::isAvailable())
@@ -114,6 +119,7 @@ protected:
         launch->previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(launch->home.path());
         pf::DeviceProfile::setCurrent(uprightPhoneProfile());
+        launch->toolTips = showsToolTips();
         launched() = std::move(launch);
         start();
         if (HasFatalFailure()) return;
@@ -129,7 +135,7 @@ protected:
         pf::Status status = launch.delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(status.ok()) << status.error().debugDescription();
         ASSERT_TRUE(launch.delegate->window()->isOnDesktop()) << "the application's window is not on the desktop";
-        switchOffToolTips();
+        if (!launch.toolTips) switchOffToolTips();
     }
     // The hands on the application's window, once it shows on the desktop.
     static void takeHands() {

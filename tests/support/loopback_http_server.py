@@ -10,6 +10,7 @@ line. Special paths:
   /stall                   reads the request and never answers
   /slow/<file>?chunks=N&delay=S   sends the file in N chunks, S seconds apart
   /endless                 sends a body without end (no Content-Length)
+  /endless/<anything>      the same in chunked transfer encoding, for every path below it
   /trickle?bytes=N&interval=S&length=L
                            announces L bytes and sends them N at a time, S seconds apart
 A query "cc=<value>" on a file sets its Cache-Control header.
@@ -78,6 +79,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             chunk = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                return
+        if path.startswith("/endless/"):
+            count(path, conditional)
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"%x\r\n" % 65536 + b"e" * 65536 + b"\r\n"
             try:
                 while True:
                     self.wfile.write(chunk)

@@ -6,7 +6,6 @@
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
-#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
@@ -48,6 +47,13 @@ std::shared_ptr<MVTexture> MVAnalogFilmProcessor::newDefaultAssetTexture() {
 
 std::shared_ptr<MVTexture> MVAnalogFilmProcessor::defaultAssetTexture() const {
     return newDefaultAssetTexture();
+}
+
+pf::Status MVAnalogFilmProcessor::checkStoredInputModel(const pf::Dictionary& model) const {
+    if (auto base = MVFilmProcessor::checkStoredInputModel(model); !base) return base;
+    const pf::Value& asset = model.get(pf::Value("assetTexture"));
+    if (asset.isNil() || asset.isNull() || isValidTexture(asset.objectAs<MVTexture>())) return {};
+    return pf::Error("com.quarvel.MVEngine", 1, "the stored light-leak picture is not a square colour picture");
 }
 
 bool MVAnalogFilmProcessor::isValidTexture(const std::shared_ptr<MVTexture>& texture) {
@@ -192,9 +198,8 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
     }
     // Full floats keep the dither with the offsets where the fill's pixels lie where the screen's
     // do: the dither follows the position in the framebuffer, and the fill draws from its corner.
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (!analogHasDefine(key.fillDefines, "MV_CACHE_HALF") && viewport[0] == 0 && viewport[1] == 0)
+    const cv::Rect2d viewport = MVGLContext::currentContext()->currentViewport();
+    if (!analogHasDefine(key.fillDefines, "MV_CACHE_HALF") && viewport.x == 0 && viewport.y == 0)
         key.fillDefines.emplace_back("MV_CACHE_DITHER");
     const auto& values = primary.program()->uniformValues();
     for (const char* name : {MVAnalogFilmFsh::grainChannelMixer(), MVAnalogFilmFsh::grainAmplitude(),

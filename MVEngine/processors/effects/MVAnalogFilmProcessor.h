@@ -76,6 +76,8 @@ public:
     void setAssetTexture(std::shared_ptr<MVTexture> assetTexture);
     virtual std::shared_ptr<MVTexture> defaultAssetTexture() const;
     static bool isValidTexture(const std::shared_ptr<MVTexture>& texture);
+    // A stored light-leak picture must be one the setter takes (none stands for the default).
+    pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
     // What the owner of the asset knows of its contents, which only a one-texel asset can be read
     // for cheaply: a colour that is black everywhere (no light leak), an alpha that is 128 everywhere
     // (a neutral frame mask). The stages they make neutral are left out of the pass. Holds until the

@@ -24,6 +24,15 @@ MVBWProcessor::MVBWProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<M
     resetInputModel();
 }
 
+pf::Status MVBWProcessor::checkStoredInputModel(const pf::Dictionary& model) const {
+    if (auto base = MVFilmProcessor::checkStoredInputModel(model); !base) return base;
+    const auto filter = model.get(pf::Value("colorFilter")).structValue<MVVector3>();
+    if (filter && filter->x + filter->y + filter->z == 0)
+        return pf::Error("com.quarvel.MVEngine", 1,
+                         "the stored colour filter weighs nothing in sum, which would turn every grey black");
+    return {};
+}
+
 void MVBWProcessor::describe(pf::ClassDescription<MVBWProcessor>& d) {
     d.property("colorGradient", &MVBWProcessor::colorGradient, &MVBWProcessor::setColorGradient)
         .property("defaultColorGradient", [](const MVBWProcessor&) { return defaultColorGradient(); })

@@ -50,6 +50,8 @@ class MVBWProcessor : public MVFilmProcessor {
 public:
     MVBWProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                   const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
+    // A stored colour filter must weigh something in sum, as the setter demands.
+    pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
 
     // Weights of red, green and blue in the grey value, sent as they are (not normalised); the
     // default is the NTSC luma. Weights that sum to 0 (black) are refused.

@@ -25,7 +25,7 @@ void MVBasicOilPainting(const cv::Mat& src, cv::Mat* dst, unsigned radius, unsig
 // mappings. Its output differs from its input at every setting, so it is never a passthrough.
 class MVBasicOilPaintingProcessor : public MVImageProcessor {
     PF_CLASS(MVBasicOilPaintingProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("quantization", "radius")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:

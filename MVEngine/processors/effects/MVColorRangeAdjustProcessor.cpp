@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -41,6 +42,18 @@ MVColorRangeAdjustProcessor::MVColorRangeAdjustProcessor(std::shared_ptr<MVTextu
     : MVDualMaskEffectProcessor(MVPassthroughShaderVsh::source(), MVColorRangeAdjustFsh::source(), std::move(input), {},
                                 output, dualMaskSizeForOutputSize(output->size()), kDualMaskScaleFactor, factory) {
     resetInputModel();
+}
+
+pf::Status MVColorRangeAdjustProcessor::checkStoredInputModel(const pf::Dictionary& model) const {
+    if (auto base = MVDualMaskEffectProcessor::checkStoredInputModel(model); !base) return base;
+    const auto center = model.get(pf::Value("center")).structValue<MVVector2>();
+    if (!center || (std::isnan(center->x) && std::isnan(center->y))) return {};
+    const cv::Size2d size = inputSize();
+    if (center->x >= 0 && center->y >= 0 && center->x <= size.width && center->y <= size.height) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "the stored centre (%g, %g) lies outside the %g × %g photo", center->x,
+                  center->y, size.width, size.height);
+    return pf::Error("com.quarvel.MVEngine", 1, text);
 }
 
 void MVColorRangeAdjustProcessor::setCenter(MVVector2 center) {

@@ -26,9 +26,8 @@
 // program keeps the unchanged input colour in "color" for them.
 class MVColorRangeAdjustProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVColorRangeAdjustProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "rangeColor", "fuzziness", "hue",
-                                 "saturation", "exposure", "contrast", "maskColor", "renderingMode",
-                                 "disableRangeAttenuation")
+    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", kMVDeclaredBoundedKeys,
+                                 "renderingMode", "disableRangeAttenuation")
 
 public:
     static constexpr float kDualMaskScaleFactor = 0.25f;
@@ -41,6 +40,8 @@ public:
     // colour of the pixel under it; every check runs before anything is stored.
     MVVector2 center() const override { return center_; }
     void setCenter(MVVector2 center) override;
+    // A stored centre must lie on the input, as the setter demands (or be none).
+    pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
 
     // The shader gets the square root of every component.
     PF_BOUNDED_PROPERTY(MVVector3, rangeColor, RangeColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),

@@ -139,6 +139,16 @@ bool MVFilmProcessor::isValidGrainTexture(const std::shared_ptr<MVTexture>& grai
     return tiles || size == outputSize();
 }
 
+pf::Status MVFilmProcessor::checkStoredInputModel(const pf::Dictionary& model) const {
+    if (auto base = MVOneShotImageProcessor::checkStoredInputModel(model); !base) return base;
+    const auto grain = model.get(pf::Value("grainTexture")).objectAs<MVTexture>();
+    if (!grain) return pf::Error("com.quarvel.MVEngine", 1, "the stored settings hold no grain picture");
+    if (!isValidGrainTexture(grain))
+        return pf::Error("com.quarvel.MVEngine", 1,
+                         "the stored grain picture neither repeats nor has the size of the photo");
+    return {};
+}
+
 void MVFilmProcessor::setGrainTexture(std::shared_ptr<MVTexture> grainTexture) {
     changeValue("grainTexture", [&] {
         if (!isValidGrainTexture(grainTexture))

@@ -76,6 +76,8 @@ public:
     // A new 1 x 1 RGBA texture of grey (128 in every channel) with repeat wrapping.
     virtual std::shared_ptr<MVTexture> defaultGrainTexture() const;
     bool isValidGrainTexture(const std::shared_ptr<MVTexture>& grainTexture) const;
+    // A stored grain texture must be one the setter takes.
+    pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
     // "grainScaling" = output size / grain size, so that a grain texel covers an output pixel.
     void setupGrainTextureScalingWithOutputSize(cv::Size2d outputSize, const std::shared_ptr<MVTexture>& grain);
 

@@ -17,7 +17,8 @@ class MVRectDrawer;
 
 class MVTiltShiftProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVTiltShiftProcessor, MVDualMaskEffectProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "invertMask", "intensity")
+    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "invertMask",
+                                 kMVDeclaredBoundedKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:

@@ -56,6 +56,9 @@ public:
     // back. A refused model raises a parameter assertion and leaves the input model as it was. The
     // null marker sets an empty value. Without a key set nothing is checked or set.
     virtual void setInputModel(const pf::Dictionary& model);
+    // The rules a stored model must meet as a whole, beyond each key's own check (values that
+    // are valid alone but not together); nothing to refuse by default.
+    virtual pf::Status checkStoredInputModel(const pf::Dictionary&) const { return {}; }
     // The current values of all keys, in key-set order (reading an unset bounded property stores
     // its default first, without its setter's reaction).
     pf::Dictionary inputModel() const;
@@ -75,18 +78,20 @@ public:
     void resetValueForKey(std::string_view key);
 };
 
-// The input-model keys of a processor class, in one line in its body.
-#define MV_INPUT_MODEL_PROPERTY_KEYS(...)                                    \
-public:                                                                      \
-    static const MVKeySet* inputModelPropertyKeys() {                        \
-        static const MVKeySet keys = MVCheckedKeySet(MVKeySet{__VA_ARGS__}); \
-        return &keys;                                                        \
-    }                                                                        \
-    static const MVKeySet& serializableKeyPaths() {                          \
-        return *inputModelPropertyKeys();                                    \
-    }                                                                        \
-    const MVKeySet* classInputModelPropertyKeys() const override {           \
-        return inputModelPropertyKeys();                                     \
+// The input-model keys of a processor class, in one line in its body, in the order of the stored
+// model. kMVDeclaredBoundedKeys in the list stands for the bounded properties the class declares
+// itself, each with its range and default, in the order it declares them: such a key is named once.
+#define MV_INPUT_MODEL_PROPERTY_KEYS(...)                                                   \
+public:                                                                                     \
+    static const MVKeySet* inputModelPropertyKeys() {                                       \
+        static const MVKeySet keys = MVCheckedKeySet(MVKeySet{__VA_ARGS__}, staticClass()); \
+        return &keys;                                                                       \
+    }                                                                                       \
+    static const MVKeySet& serializableKeyPaths() {                                         \
+        return *inputModelPropertyKeys();                                                   \
+    }                                                                                       \
+    const MVKeySet* classInputModelPropertyKeys() const override {                          \
+        return inputModelPropertyKeys();                                                    \
     }
 
 // A processor class that changes its input even at the default input model.
@@ -156,3 +161,11 @@ public:
 
 // A key set as declared, checked for repeated names.
 MVKeySet MVCheckedKeySet(MVKeySet keys);
+// In an input-model key list: the bounded properties (PF_BOUNDED_PROPERTY,
+// PF_BOUNDED_PROPERTY_CUSTOM_SETTER) that the class declares itself, not those of its base, in
+// declaration order. A class that declares a bounded property outside its input model lists its
+// keys by name.
+inline constexpr const char* kMVDeclaredBoundedKeys = "(the bounded properties the class declares)";
+// The key set with kMVDeclaredBoundedKeys replaced by the bounded properties `cls` declares, then
+// checked for repeated names.
+MVKeySet MVCheckedKeySet(MVKeySet keys, const pf::Class& cls);

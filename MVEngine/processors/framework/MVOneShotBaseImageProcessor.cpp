@@ -2,7 +2,6 @@
 
 #include "MVEngine/drawers/MVTextureDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
-#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVNextIterationPlacement.h"
@@ -66,11 +65,10 @@ void MVOneShotBaseImageProcessor::drawPartialOrScreenRect(const RectDraw& draw) 
 }
 
 MVVector4 MVOneShotBaseImageProcessor::framebufferTexelTransformForSize(cv::Size2d framebufferSize) {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const cv::Rect2d viewport = MVGLContext::currentContext()->currentViewport();
     const double w = framebufferSize.width, h = framebufferSize.height;
-    return {static_cast<float>(1 / w), static_cast<float>(1 / h), static_cast<float>(-viewport[0] / w),
-            static_cast<float>(-viewport[1] / h)};
+    return {static_cast<float>(1 / w), static_cast<float>(1 / h), static_cast<float>(-viewport.x / w),
+            static_cast<float>(-viewport.y / h)};
 }
 
 void MVOneShotBaseImageProcessor::drawPixelCacheForDraw(MVTextureDrawer& drawer, const RectDraw& draw,

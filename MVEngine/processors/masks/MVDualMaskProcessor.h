@@ -29,7 +29,7 @@ enum : std::uint64_t {
 // never the output (MVGeneratorSourceTexture).
 class MVDualMaskProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVDualMaskProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "invert")
+    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", kMVDeclaredBoundedKeys, "angle", "invert")
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:

@@ -34,7 +34,7 @@ enum MVMixerMaskMode : std::uint64_t {
 // it (MVGPUImageProcessor), of only the drawn rectangle for the back in a partial update.
 class MVQuadMixerProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVQuadMixerProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", "frontOpacity", "frontQuad")
+    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", kMVDeclaredBoundedKeys, "frontQuad")
 
 public:
     // In front mode the mask must have the front's size, in back mode the back's (parameter

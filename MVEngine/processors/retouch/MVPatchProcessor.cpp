@@ -1,5 +1,7 @@
 #include "MVEngine/processors/retouch/MVPatchProcessor.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -149,6 +151,19 @@ void MVPatchProcessor::createRectCopyProcessor() {
 
 std::shared_ptr<MVRotatedRect> MVPatchProcessor::defaultSourceRect() const {
     return wholeRect(source_->size());
+}
+
+pf::Status MVPatchProcessor::checkWorkingSize(const MVPatchProcessor& processor, const pf::Size& size) {
+    for (const pf::Size& s : processor.workingSizes_)
+        if (s.width == size.width && s.height == size.height) return {};
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%g × %g", size.width, size.height);
+    return pf::Error("com.quarvel.MVEngine", 1, std::string("the working size ") + shown + " is not one this patch can use");
+}
+
+pf::Status MVPatchProcessor::checkRect(const MVPatchProcessor&, const std::shared_ptr<MVRotatedRect>& rect) {
+    if (rect) return {};
+    return pf::Error("com.quarvel.MVEngine", 1, "a patch needs a rectangle, and none is stored");
 }
 
 void MVPatchProcessor::setWorkingSize(pf::Size size) {

@@ -74,7 +74,7 @@ private:
 // without writing the full-size output on every frame.
 class MVPatchProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(MVPatchProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", "sourceOpacity")
+    MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", kMVDeclaredBoundedKeys)
 
 public:
     // The working sizes must be a non-empty list of powers of two, and the target and the output
@@ -108,6 +108,9 @@ public:
     const std::shared_ptr<MVTexture>& output() const { return output_; }
 
     static bool isPowerOfTwo(pf::Size size);
+    // What the setters refuse, said in words.
+    static pf::Status checkWorkingSize(const MVPatchProcessor& processor, const pf::Size& size);
+    static pf::Status checkRect(const MVPatchProcessor& processor, const std::shared_ptr<MVRotatedRect>& rect);
 
 private:
     void setWorkingSizes(const std::vector<pf::Size>& sizes);
@@ -129,8 +132,11 @@ private:
 
     PF_DETAIL_MEMBER(patchKeys) {
         d.property("sourceRect", &pfSelf::sourceRect, &pfSelf::setSourceRect)
+            .template validator<std::shared_ptr<MVRotatedRect>>("sourceRect", &pfSelf::checkRect)
             .property("targetRect", &pfSelf::targetRect, &pfSelf::setTargetRect)
+            .template validator<std::shared_ptr<MVRotatedRect>>("targetRect", &pfSelf::checkRect)
             .property("workingSize", &pfSelf::workingSize, &pfSelf::setWorkingSize)
+            .template validator<pf::Size>("workingSize", &pfSelf::checkWorkingSize)
             .property("defaultSourceRect", &pfSelf::defaultSourceRect)
             .property("defaultTargetRect", &pfSelf::defaultTargetRect)
             .property("defaultWorkingSize", &pfSelf::defaultWorkingSize);

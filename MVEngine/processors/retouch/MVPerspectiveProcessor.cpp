@@ -110,6 +110,18 @@ void MVPerspectiveProcessor::setScaleMode(std::uint64_t scaleMode) {
     });
 }
 
+pf::Status MVPerspectiveProcessor::checkStoredInputModel(const pf::Dictionary& model) const {
+    const auto scaleMode = pf::Boxing<std::uint64_t>::unbox(model.get(pf::Value("scaleMode")));
+    const auto horizontal = pf::Boxing<double>::unbox(model.get(pf::Value("horizontal")));
+    const auto vertical = pf::Boxing<double>::unbox(model.get(pf::Value("vertical")));
+    const auto distortion = pf::Boxing<double>::unbox(model.get(pf::Value("distortion")));
+    if (!scaleMode || !horizontal || !vertical || !distortion) return {};  // each key's own check says why
+    if (!fillModeAllows(*scaleMode, *horizontal, *vertical, *distortion))
+        return pf::Error("com.quarvel.MVEngine", 1,
+                         "the stored perspective fills the frame while it tilts or distorts, which only a rotation can");
+    return {};
+}
+
 pf::Status MVPerspectiveProcessor::applyInputModel(const pf::Dictionary& model) {
     const MVKeySet& keys = *inputModelPropertyKeys();
     if (model.size() != keys.size())

@@ -40,7 +40,7 @@ struct MVTrapezoid2 {
 // consistent state.
 class MVPerspectiveProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVPerspectiveProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("scaleMode", "horizontal", "vertical", "rotationAngle", "distortion")
+    MV_INPUT_MODEL_PROPERTY_KEYS("scaleMode", kMVDeclaredBoundedKeys)
 
 public:
     // Neither texture may be missing (parameter assertions).
@@ -63,6 +63,8 @@ public:
     pf::Status applyInputModel(const pf::Dictionary& model);
     // The same as applyInputModel, raising the parameter assertion for a model it refuses.
     void setInputModel(const pf::Dictionary& model) override;
+    // Values that are each in range may still not fill the frame together in Fill mode.
+    pf::Status checkStoredInputModel(const pf::Dictionary& model) const override;
 
     // --- The model.
     const glm::mat3& matrix() const { return matrix_; }

@@ -132,13 +132,11 @@ void QVExportViewController::hideSaveLabelWithCompletion(Completion completion) 
 
 void QVExportViewController::saveMultipleImagesWithProgressView() {
     savingMultipleImages_ = true;
-    auto weak = weakSelf();
-    savingProgressView_->showProgressViewAnimatedWithCompletion([weak] {
-        auto strong = weak.lock();
-        if (!strong) return;
-        strong->disableAllSharerViewModels();
-        strong->share();
-    });
+    // The photos start loading at once, while the progress comes in: the work runs off the main
+    // thread and does not wait for the animation.
+    savingProgressView_->showProgressViewAnimatedWithCompletion(nullptr);
+    disableAllSharerViewModels();
+    share();
 }
 
 void QVExportViewController::disableAllSharerViewModels() {

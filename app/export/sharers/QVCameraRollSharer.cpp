@@ -87,6 +87,15 @@ std::optional<pf::Error> encodeAndWritePhoto(const std::shared_ptr<pf::Image>& i
     return std::nullopt;
 }
 
+// The copy written for the library, once the library has it or the work is abandoned.
+void removeTemporaryCopy(const std::optional<std::string>& path) {
+    if (!path) return;
+    std::error_code ec;
+    if (std::filesystem::remove(*path, ec) || !ec) return;
+    MVLogError("The temporary copy %s of a photo saved to the library cannot be removed: %s", path->c_str(),
+               ec.message().c_str());
+}
+
 }  // namespace
 
 void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata,
@@ -115,7 +124,11 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
         image.reset();
         pf::DispatchQueue::main()->async([weakSelf, path = std::move(path), error = std::move(error)]() mutable {
             auto self = weakSelf.lock();
-            if (!self) return;
+            // A share that has gone abandons its photo: the copy written for the library goes too.
+            if (!self) {
+                if (!error) removeTemporaryCopy(path);
+                return;
+            }
             if (error) {
                 self->recordError(std::move(*error));
                 self->photoFinished();
@@ -131,10 +144,7 @@ void QVCameraRollSharer::addWrittenPhotoToLibrary(const std::string& path) {
     libraryWriter()->writeImageAtURL(path, std::nullopt, [weakSelf, path](pf::Result<std::string> saved) {
         auto self = weakSelf.lock();
         if (!saved && self) self->recordError(saved.error());
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec))
-            MVLogError("Error while trying to remove temporary file when saving to camera roll: %s",
-                       ec.message().c_str());
+        removeTemporaryCopy(path);
         if (self) self->photoFinished();
     });
 }

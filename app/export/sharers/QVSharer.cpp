@@ -1,5 +1,6 @@
 #include "app/export/sharers/QVSharer.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -113,6 +114,10 @@ void QVSharer::beginShare(QVSharerCompletion completion, const std::shared_ptr<Q
     completion_ = std::move(completion);
     delegate_ = delegate;
     hasDelegate_ = true;
+    // A few seconds a photo: reading, encoding and handing over a 12-megapixel one takes about one.
+    const std::size_t photos = std::max<std::size_t>(assets_.size(), 1);
+    work_ = QVWorkInFlight::begin(
+        "sharing " + std::to_string(photos) + (photos == 1 ? " photo" : " photos"), kSecondsAPhotoAtExit * double(photos));
 }
 
 void QVSharer::shareWithCompletion(QVSharerCompletion completion, const std::shared_ptr<QVSharerDelegate>& delegate) {
@@ -181,7 +186,8 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
     load->handOn = [weakSelf, shared, index](PendingLoad& answered) {
         auto self = weakSelf.lock();
         if (!self) {
-            (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed, std::nullopt));
+            (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed,
+                                                  std::string("The share was closed before its photo was ready")));
             return;
         }
         self->imageRequestOperation_.reset();
@@ -235,6 +241,7 @@ void QVSharer::share() {
 
 void QVSharer::callCompletion(bool success, const std::optional<pf::Error>& error) const {
     if (completion_) completion_(success, error);
+    work_.reset();
 }
 
 std::string QVSharer::uniqueFileNameForSharedImage() {

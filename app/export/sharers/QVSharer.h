@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/foundation/utilities/QVWorkInFlight.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
@@ -111,6 +112,8 @@ public:
     std::uint64_t uniqueSharedAssetCount() const { return uniqueSharedAssetCount_; }
     std::shared_ptr<QVSharerDelegate> delegate() const { return delegate_.lock(); }
     const QVSharerCompletion& completion() const { return completion_; }
+    // How long the program's end waits for a share, a photo.
+    static constexpr double kSecondsAPhotoAtExit = 5;
 
     // ---- utilities for the concrete sharers ----
     // "Quarvel<n>.<extension>" with n counting up from 1 for this sharer, in the current format.
@@ -171,4 +174,6 @@ private:
     std::weak_ptr<QVSharerDelegate> delegate_;
     bool hasDelegate_ = false;
     QVSharerCompletion completion_;
+    // Held from the start of the share until its completion: the program's end waits for it.
+    mutable std::shared_ptr<QVWorkInFlight::Token> work_;
 };

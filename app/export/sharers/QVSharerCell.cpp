@@ -6,6 +6,7 @@
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/foundation/views/QVTextFitting.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
@@ -71,11 +72,19 @@ void QVSharerCell::setupNameLabel() {
     sharerNameLabel_->setFont(qv_lightFontWithSize(labelFontSize()));
     sharerNameLabel_->setTextAlignment(pf::TextAlignment::Center);
     sharerNameLabel_->setTextColor(sharerColor());
+    sharerNameLabel_->setNumberOfLines(kNameLines);
     containerView()->addSubview(sharerNameLabel_);
+    // The first line ends the offset below the icon, where a name of one line always stood; a
+    // second goes under it.
+    auto oneLine = pf::Label::make(pf::Rect::zero());
+    oneLine->setFont(sharerNameLabel_->font());
+    oneLine->setText("Ag");
+    const double lineHeight = oneLine->sizeThatFits({1e6, 1e6}).height;
     pf::Status s = sharerNameLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (s)
         s = pf::LayoutConstraint::activate({
-            sharerNameLabel_->bottomAnchor().constraintEqualTo(sharerIconView_->bottomAnchor(), labelVerticalOffset()),
+            sharerNameLabel_->topAnchor().constraintEqualTo(sharerIconView_->bottomAnchor(),
+                                                            labelVerticalOffset() - lineHeight),
             sharerNameLabel_->centerXAnchor().constraintEqualTo(sharerIconView_->centerXAnchor()),
         });
     if (!s) MVLogError("Sharer cell layout: %s", s.error().debugDescription().c_str());
@@ -86,6 +95,17 @@ void QVSharerCell::setSharerName(const std::string& name) {
     auto injector = pf::Injector::defaultInjector();
     auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
     sharerNameLabel_->setText(tables ? (*tables->menusTable())[name] : name);
+    setNeedsLayout();
+}
+
+void QVSharerCell::layoutSubviews() {
+    QVCell::layoutSubviews();
+    const double width = bounds().width() - 2 * kNameInset;
+    if (!(width > 0)) return;
+    sharerNameLabel_->setPreferredMaxLayoutWidth(width);
+    const pf::Font font = qv_lightFontWithSize(labelFontSize());
+    sharerNameLabel_->setFont(
+        qv_fontFittingText(sharerNameLabel_->text(), font, {width, 0}, kNameLines, kNameMinimumScale));
 }
 
 void QVSharerCell::setSharerIcon(const std::shared_ptr<pf::Image>& icon) {

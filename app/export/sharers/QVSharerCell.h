@@ -13,8 +13,10 @@ class Label;
 }  // namespace pf
 
 // One destination of the sharer strip: its icon, tinted in the inactive colour, with its name from
-// the menus strings table under it. Disabled it shows at alpha 0.4 and ignores presses; pressed it
-// shows icon and name in the main category's colour.
+// the menus strings table under it. A name wider than the cell goes on two lines, its first where a
+// one-line name stands, and shrinks until it fits the cell's width, as an item's title does.
+// Disabled it shows at alpha 0.4 and ignores presses; pressed it shows icon and name in the main
+// category's colour.
 class QVSharerCell : public QVCell {
     PF_CLASS(QVSharerCell, QVCell)
 public:
@@ -33,6 +35,11 @@ public:
     void setEnabled(bool enabled);
     void setHighlighted(bool highlighted) override;
     void updateSelectionViewDisplay();
+    void layoutSubviews() override;
+
+    static constexpr int kNameLines = 2;
+    static constexpr double kNameMinimumScale = 0.6;
+    static constexpr double kNameInset = 2;
 
     static pf::Color sharerColor();
     static pf::Color highlightedSharerColor();

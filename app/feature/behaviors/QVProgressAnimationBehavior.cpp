@@ -60,6 +60,7 @@ void QVProgressAnimationBehavior::startAnimation() {
 
 void QVProgressAnimationBehavior::endAnimation() {
     progressView_->removeProgressAnimation();
+    progressView_->stopSweep();
     // The removed animation's completion may come later; the next start must not wait for it.
     intermediateAnimationInProgress_ = false;
     progressView_->setProgress(0);
@@ -99,6 +100,7 @@ void QVProgressAnimationBehavior::startIntermediateAnimation() {
     std::weak_ptr<QVProgressAnimationBehavior> weak =
         std::static_pointer_cast<QVProgressAnimationBehavior>(shared_from_this());
     const double duration = progressCurveDuration();
+    progressView_->startSweep(progressStartDelay_);
     pf::View::animateKeyframesWithDuration(
         duration, progressStartDelay_, pf::ViewKeyframeAnimationOptionCalculationModeCubic,
         [this, duration] {

@@ -13,8 +13,10 @@ class QVProgressAnimationView;
 
 // Drives a progress bar and an optional dimming view over the canvas. Intermediate progress, for
 // work of unknown length, runs after a delay along a fixed curve handed to the animation system in
-// one keyframe animation, so it moves while the main thread is busy; determinate progress is set
-// by the caller as it advances. Main thread only.
+// one keyframe animation, so it moves while the main thread is busy, and the bar's sweep runs
+// along it from the same moment until the animation ends, so that something moves on every frame
+// after the curve has flattened; determinate progress is set by the caller as it advances. Main
+// thread only.
 class QVProgressAnimationBehavior : public pf::Object {
     PF_CLASS(QVProgressAnimationBehavior, pf::Object)
 public:
@@ -44,7 +46,8 @@ public:
 
     // Dims (after fadingStartDelay) and starts the intermediate progress unless it already runs.
     void startAnimation();
-    // Empties the bar and removes the dimming at once; the stored progress and dimming stay.
+    // Empties the bar, stops its sweep and removes the dimming at once; the stored progress and
+    // dimming stay.
     void endAnimation();
 
     double presentationProgress() const;

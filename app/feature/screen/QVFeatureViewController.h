@@ -22,6 +22,7 @@
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/features/brushes/QVMaskBehavior.h"
@@ -164,6 +165,15 @@ public:
     void bringFeatureTextureUpToDate() const;
     // Whether an accept's full-size result is being rendered in the background.
     bool isAcceptRenderingInBackground() const;
+    // An accept is under way from the accept button until the main screen has kept its result
+    // (or the accept failed): the program's end waits for it.
+    void acceptFinished() { acceptWork_.reset(); }
+    static constexpr double kAcceptSecondsAtExit = 15;
+    // Shows the progress of an accept: the tool tips yield to it (the tip on screen hides, no
+    // other comes while it runs) and the progress animation starts. `endAcceptProgress` ends both
+    // when the accept stops short of the screen's going (a failure).
+    void startAcceptProgress();
+    void endAcceptProgress();
     // Builds and lays out the screen over `bounds` (the window's, in points) before it is presented;
     // images its first screen pass would make from the photo are made on the GPU queue, the context
     // lent and the window drawing. `ready` follows on the main queue (at once when there are none,
@@ -789,6 +799,7 @@ private:
     // context lent to it; touches are ignored meanwhile.
     mutable std::shared_ptr<MVContextLoan> acceptLoan_;
     bool ignoringTouchesForAccept_ = false;
+    std::shared_ptr<QVWorkInFlight::Token> acceptWork_;
     std::shared_ptr<MVContextLoan> presentationLoan_;  // the loan of prepareForPresentation
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;

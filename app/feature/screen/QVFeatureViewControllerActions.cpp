@@ -14,6 +14,7 @@
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/tutorials/QVToolTipsBehavior.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeature.h"
@@ -249,8 +250,9 @@ bool QVFeatureViewController::featureMadeChanges() {
 
 void QVFeatureViewController::featureTopBarDidAcceptChanges(QVFeatureTopBarView&) {
     if (isAcceptRenderingInBackground()) return;
+    acceptWork_ = QVWorkInFlight::begin("keeping an accepted edit", kAcceptSecondsAtExit);
     if (presetBehavior_) presetBehavior_->setIgnoreThumbnailsTextureChanges(true);
-    if (progressAnimationBehavior()) progressAnimationBehavior()->startAnimation();
+    startAcceptProgress();
     if (acceptWithFullSizeResultInBackground()) return;
     restoreInjector();
     presentProgressBeforeBlocking();
@@ -288,9 +290,10 @@ bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
             if (screen->mvView_) screen->mvView_->setNeedsDisplay();
             if (!rendered) {
                 MVLogError("Rendering the accepted result failed: %s", rendered.error().debugDescription().c_str());
-                if (auto progress = screen->progressAnimationBehavior()) progress->endAnimation();
+                screen->endAcceptProgress();
                 if (screen->presetBehavior_) screen->presetBehavior_->setIgnoreThumbnailsTextureChanges(false);
                 screen->featureTextureBehindScreen_ = true;
+                screen->acceptFinished();
                 screen->reportFailedAccept(rendered.error());
                 return;
             }
@@ -298,6 +301,16 @@ bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
             screen->acceptChangesWithEditedTexture(screen->featureTexture_);
         });
     return true;
+}
+
+void QVFeatureViewController::startAcceptProgress() {
+    if (toolTipsBehavior_) toolTipsBehavior_->setYieldingToProgress(true);
+    if (auto progress = progressAnimationBehavior()) progress->startAnimation();
+}
+
+void QVFeatureViewController::endAcceptProgress() {
+    if (auto progress = progressAnimationBehavior()) progress->endAnimation();
+    if (toolTipsBehavior_) toolTipsBehavior_->setYieldingToProgress(false);
 }
 
 // Takes the context back (waiting for the rendering when it still runs) and lets touches in.

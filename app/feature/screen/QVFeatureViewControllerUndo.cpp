@@ -157,11 +157,10 @@ pf::Dictionary QVFeatureViewController::imageProcessorInputModel() {
 void QVFeatureViewController::setImageProcessorInputModel(const pf::Dictionary& model) {
     if (!imageProcessor_) return;
     // The model comes from a step read back from storage: one the processor would raise on (a key
-    // missing or added, a value of the wrong kind or outside its range, one a setter refuses) is refused whole, and the
-    // processor keeps its settings.
+    // missing or added, a value of the wrong kind or outside its range, one a setter refuses) is
+    // refused whole by its checks, and the processor keeps its settings.
     if (auto set = MVSetStoredInputModel(*imageProcessor_, model); !set)
-        MVLogError("%s refused the stored settings of a step: %s", imageProcessor_->className().c_str(),
-                   set.error().localizedDescription().c_str());
+        MVLogError("The stored settings of an undo step are not used: %s", set.error().localizedDescription().c_str());
 }
 
 std::shared_ptr<pf::Object> QVFeatureViewController::imageProcessorPresetItem() {

@@ -17,11 +17,53 @@ void QVProgressAnimationView::setup() {
     progressBar_->setBackgroundColor(qv_mainScreenSecondaryColor());
     progressBar_->setOpaque(true);
     addSubview(progressBar_);
+    sweepView_ = pf::View::make(pf::Rect::zero());
+    sweepView_->setBackgroundColor(pf::Color::grey(1, 0.55));
+    sweepView_->setUserInteractionEnabled(false);
+    sweepView_->setHidden(true);
+    addSubview(sweepView_);
 }
 
 void QVProgressAnimationView::layoutSubviews() {
     QVTransparentView::layoutSubviews();
     updateProgressBar();
+    if (sweeping_ && bounds().width() != sweepWidth_) runSweep(0);
+}
+
+void QVProgressAnimationView::didMoveToWindow() {
+    QVTransparentView::didMoveToWindow();
+    // A sweep off screen would keep frames coming for nothing.
+    if (!window()) stopSweep();
+}
+
+void QVProgressAnimationView::startSweep(double delay) {
+    if (sweeping_) return;
+    sweeping_ = true;
+    runSweep(delay);
+}
+
+void QVProgressAnimationView::runSweep(double delay) {
+    const pf::Rect b = bounds();
+    sweepWidth_ = b.width();
+    const double length = std::round(kSweepFraction * b.width());
+    auto sweep = sweepView_;
+    sweep->layer()->removeAllAnimations();
+    pf::View::performWithoutAnimation([&] {
+        sweep->setFrame(pf::Rect::make(-length, 0, length, b.height()));
+        sweep->setHidden(false);
+    });
+    if (b.width() <= 0) return;  // laid out later: the layout pass starts it across its width
+    const double end = b.width();
+    pf::View::animateWithDuration(
+        kSweepDuration, delay, pf::ViewAnimationOptionRepeat | pf::ViewAnimationOptionCurveLinear,
+        [sweep, end, length, height = b.height()] { sweep->setFrame(pf::Rect::make(end, 0, length, height)); }, nullptr);
+}
+
+void QVProgressAnimationView::stopSweep() {
+    if (!sweeping_) return;
+    sweeping_ = false;
+    sweepView_->layer()->removeAllAnimations();
+    sweepView_->setHidden(true);
 }
 
 void QVProgressAnimationView::setProgress(double progress) {

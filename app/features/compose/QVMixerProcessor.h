@@ -52,7 +52,7 @@ class Image;
 // Main thread only, with the GL context that made it current.
 class QVMixerProcessor : public MVImageProcessor, public MVScreenProcessing, public QVProcessorObjectInteraction {
     PF_CLASS(QVMixerProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", "frontOpacity", "frontAsset", "quad")
+    MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", kMVDeclaredBoundedKeys, "frontAsset", "quad")
 
 public:
     using ProgressBlock = std::function<void(double)>;

@@ -54,8 +54,7 @@ class QVVavezidoProcessor : public MVImageProcessor,
                             public QVFeatureContentDimensionsProvider {
     PF_CLASS(QVVavezidoProcessor, MVImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("objects", "backgroundType", "aspectRatio", "isRatioInversed", "patternModelName",
-                                 "patternRotations", "color", "frameColor", "frameOpacity", "frameWidth",
-                                 "frameCornerRadius")
+                                 kMVDeclaredBoundedKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:

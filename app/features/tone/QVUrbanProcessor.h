@@ -43,8 +43,7 @@ class QVValueInterpolator;
 //     thumbnails).
 class QVUrbanProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVUrbanProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("urbanTextureName", "urbanRotation", "opacity", "realism", "threshold",
-                                 "belowThresholdColor", "aboveThresholdColor", "smoothness", "blendMode")
+    MV_INPUT_MODEL_PROPERTY_KEYS("urbanTextureName", "urbanRotation", kMVDeclaredBoundedKeys, "blendMode")
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
     QV_PROCESSOR_PRESET_KEYS
 

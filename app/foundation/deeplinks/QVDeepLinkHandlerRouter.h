@@ -15,6 +15,13 @@
 // Main thread only.
 class QVDeepLinkHandlerRouter : public QVDeepLinkHandler {
 public:
+    // The longest link text routed, as a phone's link handler bounds it; a longer link is refused
+    // with its length as the reason and never parsed or walked.
+    static constexpr std::size_t MaximalLinkLength = 8 * 1024;
+
+    // The link as messages show it: its first 120 characters, and "…" when it goes on.
+    static std::string shownLink(std::string_view link);
+
     // The schemes accepted when none are given: the web ones and the application's own.
     static const std::set<std::string>& defaultSchemes();
 
@@ -31,7 +38,7 @@ public:
     void unregisterAllHandlers();
 
     // The handler of the longest registered leading part of the link's path; none when no part
-    // has one. The host and scheme are not looked at here.
+    // has one. The host and scheme are not looked at here. Linear in the length of the path.
     std::shared_ptr<QVDeepLinkHandler> handlerForDeepLink(const pf::Url& deepLink) const;
 
     bool canHandleDeepLink(const pf::Url& deepLink, const QVApplicationContext& appContext) override;
@@ -39,7 +46,8 @@ public:
     void handleDeepLink(const pf::Url& deepLink, const QVApplicationContext& appContext) override;
 
     // Entry for link text from outside (the platform's open-URL request, push payloads, the
-    // command line): parses and checks the link and routes it. A malformed link, another scheme or
+    // command line): parses and checks the link and routes it. A link longer than
+    // MaximalLinkLength, a malformed link, another scheme or
     // host, a path nothing claims or a handler that declines is logged and answered with the
     // application's invalid-data error; nothing is routed then.
     pf::Status routeDeepLinkText(std::string_view text, const QVApplicationContext& appContext);

@@ -2,8 +2,29 @@
 
 #include "MVKit/MVError.h"
 
+void qv_registerErrorKinds() {
+    static const bool registered = [] {
+        pf::Error::registerKindDescriptions(QVErrorDomain,
+                                            {{QVErrorCodeCancelled, "The operation was cancelled."},
+                                             {QVErrorCodeLoadingFailed, "Loading failed."},
+                                             {QVErrorCodeImageDecodingFailed, "The image could not be decoded."},
+                                             {QVErrorCodeUnknownFailure, "An unexpected failure happened."},
+                                             {QVErrorCodeNotFound, "It was not found."},
+                                             {QVErrorCodeInvalidData, "The data is not valid."},
+                                             {QVErrorCodeInvalidType, "The data is of another kind than expected."},
+                                             {QVErrorCodeProcessingFailed, "Processing failed."},
+                                             {QVErrorCodeRemovalFailed, "Removing failed."},
+                                             {QVErrorCodeSavingFailed, "Saving failed."},
+                                             {QVErrorCodeExternalApplicationFailed, "The other application failed."},
+                                             {QVErrorCodeNotAuthorized, "Access was not granted."}});
+        return true;
+    }();
+    static_cast<void>(registered);
+}
+
 namespace {
 pf::Error withEntry(long code, const char* key, pf::Value value) {
+    qv_registerErrorKinds();
     return pf::Error(QVErrorDomain, code, pf::Value(pf::Dictionary{{pf::Value(key), std::move(value)}}));
 }
 }  // namespace
@@ -70,8 +91,9 @@ std::optional<std::string> deepestCause(const pf::Error& error, int depth) {
 }  // namespace
 
 std::string qv_errorCauseDescription(const pf::Error& error) {
+    qv_registerErrorKinds();
     if (auto cause = deepestCause(error, 0)) return *cause;
-    return error.localizedDescription();
+    return error.description();
 }
 
 pf::Error qv_userFacingError(const pf::Error& error, long code) {

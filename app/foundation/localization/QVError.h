@@ -33,6 +33,10 @@ inline constexpr const char* QVAssociatedDataKey = "AssociatedData";
 inline constexpr const char* QVUnderlyingErrorKey = "NSUnderlyingError";
 inline constexpr const char* QVUnderlyingErrorsKey = "UnderlyingErrors";
 
+// Registers the sentences that tell each code's kind of failure (pf::Error::description uses them
+// for errors without words). Called by the factories below and at launch; more calls do nothing.
+void qv_registerErrorKinds();
+
 // Each answers an error of the domain with exactly one user-info entry; a missing argument is
 // stored as the null marker (a missing underlying error as the kit's null-value error).
 pf::Error qv_errorWithCode(long code, const std::optional<std::string>& message);

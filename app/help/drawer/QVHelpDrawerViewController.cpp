@@ -3,6 +3,10 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/help/views/QVHelpView.h"
+#include "app/help/views/QVHelpViewController.h"
+#include "platform/ui/containers/CollectionView.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 namespace {
@@ -88,6 +92,22 @@ void QVHelpDrawerViewController::createHelpViewControllerIfNeeded() {
     qv_addChildViewController(*this, helpViewController_, *helpDrawerView_->contentView());
     qvHelpDrawerPinEdges(*helpViewController_->view(), *helpDrawerView_->contentView());
     helpViewController_->setRequestedTopic(helpTopic_);
+    // The open drawer closes from a tap on its backdrop, beside or between the help boxes, as
+    // from its handle: on a tablet the boxes leave most of the drawer free, and the handle alone
+    // is a thin strip on a desktop window. Taps on a box stay the box's.
+    auto backdropTap = pf::TapGestureRecognizer::make();
+    backdropTap->setCancelsTouchesInView(false);
+    std::weak_ptr<QVHelpDrawerViewController> weak =
+        std::dynamic_pointer_cast<QVHelpDrawerViewController>(shared_from_this());
+    backdropTap->addAction([weak](pf::GestureRecognizer& tap) {
+        auto self = weak.lock();
+        if (!self || !self->helpViewController_ || self->drawerState() != QVDrawerViewStateOpened) return;
+        const auto& helpView = self->helpViewController_->helpView();
+        const auto& boxes = helpView ? helpView->collectionView() : nullptr;
+        if (boxes && boxes->indexPathForItemAtPoint(tap.locationInView(boxes.get()))) return;
+        if (auto delegate = self->delegate_.lock()) delegate->helpDrawerHandleTapped();
+    });
+    helpViewController_->view()->addGestureRecognizer(backdropTap);
 }
 
 void QVHelpDrawerViewController::destroyHelpViewControllerIfNeeded() {

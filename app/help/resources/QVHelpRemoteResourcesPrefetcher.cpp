@@ -86,14 +86,16 @@ void QVHelpRemoteResourcesPrefetcher::prefetchHelpResourcesForFeatureTypes(std::
     std::vector<std::uint64_t> rest(types.begin() + static_cast<std::ptrdiff_t>(index) + 1, types.end());
     std::weak_ptr<QVHelpRemoteResourcesPrefetcher> weak = weak_from_this();
     prefetchHelpResourcesForHelpDocumentNamed(
-        name, [weak, rest = std::move(rest), errors = std::move(previousErrors), completion](
+        name, [weak, name, rest = std::move(rest), errors = std::move(previousErrors), completion](
                   bool success, std::optional<pf::Error> error) mutable {
             auto self = weak.lock();
             if (!self || (error && error->domain() == QVErrorDomain && error->code() == QVErrorCodeCancelled)) {
                 finish(false, {qv_errorWithCode(QVErrorCodeCancelled, std::nullopt)}, completion);
                 return;
             }
-            if (!success) errors.push_back(error ? *error : qv_errorWithCode(QVErrorCodeUnknownFailure, std::nullopt));
+            if (!success) errors.push_back(error ? *error
+                                       : qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                                          "The media of help document '" + name + "' were not fetched"));
             self->prefetchHelpResourcesForFeatureTypes(std::move(rest), std::move(errors), std::move(completion));
         });
 }

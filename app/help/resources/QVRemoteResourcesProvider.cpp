@@ -1,12 +1,13 @@
 #include "app/help/resources/QVRemoteResourcesProvider.h"
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/help/resources/QVURLSessionTaskFetchReceiptAdapter.h"
@@ -48,6 +49,23 @@ pf::HttpSessionConfiguration QVRemoteResourcesProvider::sessionConfiguration(std
     return configuration;
 }
 
+pf::Error QVRemoteResourcesProvider::shippedCopyError(const std::string& key, const pf::Error& error) {
+    // The application's own copy of a server (a file:// address into its resources) is a shipped
+    // file: one that is not there is refused as every shipped file is, naming it.
+    const auto url = pf::Url::fromString(key);
+    if (!url || url->scheme() != "file") return error;
+    std::error_code ec;
+    if (std::filesystem::exists(url->path(), ec)) return error;
+    return mv_missingResourceError(std::filesystem::path(url->path()).filename().string());
+}
+
+pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& key) {
+    const auto url = pf::Url::fromString(key);
+    if (url && url->scheme() == "file")
+        return mv_damagedResourceError(url->path(), "it is no picture Quarvel can read (JPEG, PNG or TIFF)");
+    return qv_errorWithCode(QVErrorCodeInvalidData, "Invalid image data retrieved from '" + key + "'");
+}
+
 std::shared_ptr<pf::Image> QVRemoteResourcesProvider::decodeImage(const pf::Data& data, const MVImageLoader& loader) {
     const auto size = MVImageSource::pixelSizeWithData(data.data(), data.size());
     if (!size) return nullptr;
@@ -67,22 +85,37 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const 
                                                                           std::uint64_t maximumBodyBytes,
                                                                           QVResourcesDataCompletion completion) {
     MVParameterAssert(completion, "completion");
+    return join<pf::Data>(
+        urls, maximumBodyBytes,
+        [](pf::HttpSession& session, const std::string& key, std::function<void(pf::Data)> arrived,
+           pf::HttpSession::Failure failed) {
+            return session.get(
+                key, [arrived](const std::shared_ptr<pf::HttpTask>&, pf::Data body) { arrived(std::move(body)); },
+                std::move(failed));
+        },
+        [](pf::Data&) {}, std::move(completion));
+}
+
+template <class T>
+std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::join(
+    const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes, Starter<T> startOne,
+    std::function<void(T&)> discard, std::function<void(pf::Result<QVResourcesMap<T>>)> completion) {
     struct Join {
         std::mutex lock;
         std::size_t pending = 0;
-        QVResourcesMap<pf::Data> bodies;
+        QVResourcesMap<T> bodies;
         // In completion order, as the downloads end.
         std::vector<pf::Error> errors;
         std::weak_ptr<QVURLSessionTaskFetchReceiptAdapter> receipt;
         std::shared_ptr<std::atomic<bool>> cancelled;
-        QVResourcesDataCompletion completion;
+        std::function<void(pf::Result<QVResourcesMap<T>>)> completion;
     };
     auto join = std::make_shared<Join>();
     join->pending = urls.size();
     join->completion = std::move(completion);
-    auto finish = [join] {
+    auto finish = [join, discard] {
         std::vector<pf::Error> errors;
-        QVResourcesMap<pf::Data> bodies;
+        QVResourcesMap<T> bodies;
         {
             std::lock_guard guard(join->lock);
             errors = join->errors;
@@ -97,6 +130,8 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const 
             completion(std::move(bodies));
             return;
         }
+        // What arrived of a fetch that failed is let go (a download's file is removed).
+        for (auto& [key, body] : bodies) discard(body);
         bool cancelled = cancelledByCaller;
         for (const auto& error : errors)
             cancelled = cancelled || (error.domain() == pf::URLErrorDomain && error.code() == pf::URLErrorCancelled);
@@ -121,19 +156,24 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const 
             }
             if (last) finish();
         };
-        tasks.push_back(session.get(
-            key,
-            [join, key, leave](const std::shared_ptr<pf::HttpTask>&, pf::Data body) {
+        tasks.push_back(startOne(
+            session, key,
+            [join, key, leave, discard](T body) {
                 {
                     std::lock_guard guard(join->lock);
-                    join->bodies[key] = std::move(body);
+                    // The same URL asked twice keeps the body that came last.
+                    auto [kept, added] = join->bodies.try_emplace(key, std::move(body));
+                    if (!added) {
+                        discard(kept->second);
+                        kept->second = std::move(body);
+                    }
                 }
                 leave();
             },
-            [join, leave](const std::shared_ptr<pf::HttpTask>&, const pf::Error& error) {
+            [join, key, leave](const std::shared_ptr<pf::HttpTask>&, const pf::Error& error) {
                 {
                     std::lock_guard guard(join->lock);
-                    join->errors.push_back(error);
+                    join->errors.push_back(QVRemoteResourcesProvider::shippedCopyError(key, error));
                 }
                 leave();
             }));
@@ -158,8 +198,7 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchImages(
                      for (const auto& [key, body] : *result) {
                          auto image = decodeImage(body, *loader);
                          if (!image) {
-                             completion(qv_errorWithCode(QVErrorCodeInvalidData,
-                                                         "Invalid image data retrieved from '" + key + "'"));
+                             completion(undecodableImageError(key));
                              return;
                          }
                          images[key] = std::move(image);
@@ -171,43 +210,39 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchImages(
 std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchResourcesAndStoreTemporarily(
     const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) {
     MVParameterAssert(completion, "completion");
-    return fetch(urls, MaximalTemporaryFileBytes,
-                 [completion = std::move(completion)](pf::Result<QVResourcesMap<pf::Data>> result) {
-                     if (!result) {
-                         completion(result.error());
-                         return;
-                     }
-                     QVResourcesMap<std::shared_ptr<QVFilePath>> files;
-                     std::vector<std::string> written;
-                     std::optional<pf::Error> failure;
-                     for (const auto& [key, body] : *result) {
-                         const auto url = pf::Url::fromString(key);
-                         std::string name = pf::Uuid().string();
-                         if (const auto extension = url ? remoteResourcesPathExtension(*url) : std::string();
-                             !extension.empty())
-                             name += "." + extension;
-                         auto filePath = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, name);
-                         const auto path = filePath->path();
-                         std::error_code ec;
-                         if (path) std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ec);
-                         if (!path ||
-                             !pf::FileIO::writeAtomically(*path, std::span<const std::uint8_t>(body.data(), body.size()))) {
-                             failure = qv_errorWithCode(QVErrorCodeSavingFailed, "Could not temporarily store '" + key + "'");
-                             break;
-                         }
-                         written.push_back(*path);
-                         files[key] = std::move(filePath);
-                     }
-                     if (failure) {
-                         completion(*failure);
-                     } else {
-                         completion(std::move(files));
-                     }
-                     for (const auto& path : written) {
-                         std::error_code ec;
-                         if (!std::filesystem::remove(path, ec) && ec)
-                             MVLogWarning("Could not remove temporarily stored file '%s': %s", path.c_str(),
-                                          ec.message().c_str());
-                     }
-                 });
+    // Each body is written to its temporary file as it arrives, so that a large one (or a server
+    // that never ends one) costs disk up to the cap and no memory beyond the client's buffers.
+    const auto removeFile = [](const std::shared_ptr<QVFilePath>& file) {
+        const auto path = file ? file->path() : std::nullopt;
+        std::error_code ec;
+        if (path && !std::filesystem::remove(*path, ec) && ec)
+            MVLogWarning("Could not remove temporarily stored file '%s': %s", path->c_str(), ec.message().c_str());
+    };
+    return join<std::shared_ptr<QVFilePath>>(
+        urls, MaximalTemporaryFileBytes,
+        [](pf::HttpSession& session, const std::string& key, std::function<void(std::shared_ptr<QVFilePath>)> arrived,
+           pf::HttpSession::Failure failed) {
+            const auto url = pf::Url::fromString(key);
+            std::string name = pf::Uuid().string();
+            if (const auto extension = url ? remoteResourcesPathExtension(*url) : std::string(); !extension.empty())
+                name += "." + extension;
+            auto file = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, name);
+            const auto path = file->path();
+            std::error_code ec;
+            if (path) std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ec);
+            return session.download(
+                key, path.value_or(std::string()),
+                [file, arrived](const std::shared_ptr<pf::HttpTask>&, const std::string&) { arrived(file); },
+                std::move(failed));
+        },
+        removeFile,
+        [completion = std::move(completion), removeFile](pf::Result<QVResourcesMap<std::shared_ptr<QVFilePath>>> result) {
+            if (!result) {
+                completion(result.error());
+                return;
+            }
+            const auto files = *result;
+            completion(std::move(*result));
+            for (const auto& [key, file] : files) removeFile(file);
+        });
 }

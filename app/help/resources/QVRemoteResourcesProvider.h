@@ -16,7 +16,8 @@ class MVImageLoader;
 //
 // Downloads are bounded: a connection must come within the session's connect time-out, a server
 // that sends nothing for the stall time-out fails the download, and a body larger than the cap of
-// its fetch kind fails it too (each as code 1 with the client's error underneath). Image bodies
+// its fetch kind fails it too (each as code 1 with the client's error underneath). Bodies stored
+// temporarily stream to their files as they arrive, never held in memory whole. Image bodies
 // are checked for their declared pixel size before they are decoded.
 class QVRemoteResourcesProvider : public QVResourcesProvider {
 public:
@@ -47,10 +48,29 @@ public:
     // The image decoded from a downloaded body, or none when it is no image or its header declares
     // more pixels than the caps above.
     static std::shared_ptr<pf::Image> decodeImage(const pf::Data& data, const MVImageLoader& loader);
+    // A failed fetch of `key` as the fetch's caller hears it: for the application's own copy of a
+    // server (a file:// address) a file that is not there is refused naming it ("“x.jpg” is
+    // missing …"); any other error as it came.
+    static pf::Error shippedCopyError(const std::string& key, const pf::Error& error);
+    // The body of `key` is no picture: for a file:// address the file is refused as damaged,
+    // naming it; otherwise the address is said.
+    static pf::Error undecodableImageError(const std::string& key);
 
 private:
     std::shared_ptr<QVResourcesFetchReceipt> fetch(const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes,
                                                    QVResourcesDataCompletion completion);
+    // Starts one URL's transfer and hands what arrived to the first callback.
+    template <class T>
+    using Starter = std::function<std::shared_ptr<pf::HttpTask>(pf::HttpSession&, const std::string& key,
+                                                                std::function<void(T)> arrived,
+                                                                pf::HttpSession::Failure failed)>;
+    // Runs every URL's transfer at once and joins the results on the main queue: all of them, or
+    // the errors (cancelled when the caller cancelled or a transfer was cancelled); what arrived
+    // of a failed fetch is handed to `discard`.
+    template <class T>
+    std::shared_ptr<QVResourcesFetchReceipt> join(const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes,
+                                                  Starter<T> startOne, std::function<void(T&)> discard,
+                                                  std::function<void(pf::Result<QVResourcesMap<T>>)> completion);
     pf::HttpSessionConfiguration sessionConfiguration(std::uint64_t maximumBodyBytes) const;
 
     std::string identifier_;

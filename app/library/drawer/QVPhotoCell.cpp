@@ -1,6 +1,8 @@
 #include "app/library/drawer/QVPhotoCell.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "MVKit/MVLogger.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -9,6 +11,7 @@
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVPhotoFailureMessage.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/controls/QVCheckmarkSelectionView.h"
 #include "app/controls/QVProjectBadgeView.h"
@@ -274,9 +277,13 @@ void QVPhotoCell::loadImage() {
     auto operation = asset_->thumbnailImageWithSize(
         pf::Size{side, side},
         [show](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) { show(std::move(image)); },
-        [](const pf::Error& error) {
+        [requested](const pf::Error& error) {
             if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeCancelled) return;
-            MVLogError("Loading failed with error: %s", error.debugDescription().c_str());
+            // Once per photo, however often its cell asks again (scrolling, reuse).
+            static std::set<std::string> told;
+            const std::string message =
+                "No thumbnail: " + qv_photoFailureMessage(requested.lock(), std::optional<pf::Error>(error));
+            if (told.insert(message).second) MVLogError("%s", message.c_str());
         });
     if (!operation) return;
     setImageOperation(operation);

@@ -142,8 +142,17 @@ void QVPhotoDrawerBehavior::setCurrentSection(QVPhotoDrawerSection section) {
     const pf::Screen& screen = *pf::Screen::mainScreen();
     const bool camera = section == QVPhotoDrawerSectionCamera;
     if (qv_cameraTranslucentToolbar(screen)) toolbarsViewController_->setTranslucentMode(camera);
-    if (qv_cameraHiddenCategoryBar(screen)) toolbarsViewController_->view()->setHidden(camera);
+    updateToolbarsForCamera(qv_cameraHiddenCategoryBar(screen));
     updateCategoryBarForCamera();
+}
+
+void QVPhotoDrawerBehavior::updateToolbarsForCamera(bool hideWhileOpening) {
+    // The camera open all the way is a screen of its own over the whole main screen: the
+    // screen's toolbars, above the drawer, go while it is up (on a tablet from the moment the
+    // camera is chosen), so that nothing of their strip shows under the camera's bottom bar.
+    if (!toolbarsViewController_) return;
+    const bool camera = currentSection_ == QVPhotoDrawerSectionCamera;
+    toolbarsViewController_->view()->setHidden(camera && (hideWhileOpening || openPercentage_ >= 1));
 }
 
 void QVPhotoDrawerBehavior::updateCategoryBarForCamera() {
@@ -197,8 +206,8 @@ void QVPhotoDrawerBehavior::photoDrawerOpenPercentageChanged(QVPhotoDrawerViewCo
         if (currentSection_ == QVPhotoDrawerSectionCamera) {
             const pf::Screen& screen = *pf::Screen::mainScreen();
             if (qv_cameraTranslucentToolbar(screen)) toolbarsViewController_->setTranslucentMode(percentage == 1);
-            if (qv_cameraHiddenCategoryBar(screen)) toolbarsViewController_->view()->setHidden(percentage == 1);
         }
+        updateToolbarsForCamera(false);
     }
     setDrawerInteractionInProgress(percentage > 0);
 }

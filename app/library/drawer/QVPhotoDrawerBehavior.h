@@ -85,6 +85,9 @@ public:
 private:
     // Fades the category bar out while the camera section opens.
     void updateCategoryBarForCamera();
+    // Hides the screen's toolbars while the camera is open all the way, or from its start with
+    // `hideWhileOpening`.
+    void updateToolbarsForCamera(bool hideWhileOpening);
     void buildPhotoDrawerInViewController(const std::shared_ptr<pf::ViewController>& container,
                                           const std::shared_ptr<QVPhotoDrawerNavigationState>& navigationState);
     void setDrawerInteractionInProgress(bool inProgress);

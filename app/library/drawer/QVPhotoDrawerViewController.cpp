@@ -260,13 +260,11 @@ void QVPhotoDrawerViewController::traitCollectionDidChange(const pf::TraitCollec
 }
 
 double QVPhotoDrawerViewController::cameraCategoryBarOverlap() const {
-    const pf::Screen& screen = qv_photoDrawerScreen();
-    const double bar = qv_categoryBarHeight(screen);
-    return qv_floatForHeight(screen, qv_heightTable({{480, pf::Value(bar)},
-                                                     {568, pf::Value(0.0)},
-                                                     {667, pf::Value(0.0)},
-                                                     {736, pf::Value(0.0)},
-                                                     {1024, pf::Value(bar)}}));
+    // The camera is a screen of its own and covers the main screen whole: its content reaches
+    // over the category bar, which fades out under it, on every screen size. Left short of it on
+    // the middle phone sizes, the camera showed a band of the main screen's toolbar (a sliver of
+    // its photo strip, where a new shot's thumbnail appeared) under its own bottom bar.
+    return qv_categoryBarHeight(qv_photoDrawerScreen());
 }
 
 void QVPhotoDrawerViewController::updateDrawerLayout() {

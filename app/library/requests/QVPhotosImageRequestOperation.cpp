@@ -1,7 +1,12 @@
 #include "app/library/requests/QVPhotosImageRequestOperation.h"
 
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
 #include "app/export/QVImageMetadata.h"
 #include "app/export/QVImageOrientation.h"
+#include "app/export/QVImageReadingError.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/requests/QVImageRequestParameters.h"
 #include "app/library/assets/QVPhotosAsset.h"
@@ -10,6 +15,9 @@
 #include "platform/photos/PhotoAsset.h"
 #include "platform/photos/PhotoContentEditingInput.h"
 #include "platform/photos/PhotoImageManager.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoLibraryError.h"
+#include "MVKit/MVError.h"
 
 QVPhotosImageRequestOperation::QVPhotosImageRequestOperation(std::shared_ptr<const QVPhotosAsset> asset,
                                                              std::shared_ptr<const QVImageRequestParameters> parameters)
@@ -79,10 +87,29 @@ void QVPhotosImageRequestOperation::startImageRequest() {
 
 pf::Error QVPhotosImageRequestOperation::noImageErrorWithInternalError(
     const std::optional<pf::Error>& internalError) const {
+    // A file that does not decode is told as every photo file that does not decode is: what its
+    // bytes are, and the decoder's reason.
+    if (internalError && internalError->domain() == pf::PhotoLibraryErrorDomain &&
+        (internalError->code() == pf::PhotoLibraryErrorFileReadFailed ||
+         internalError->code() == pf::PhotoLibraryErrorUnsupportedImage))
+        if (auto library = photoAsset_ ? photoAsset_->library() : nullptr)
+            if (auto file = library->fileURLForAsset(*photoAsset_)) {
+                // Its signature and header are at its start: a strip of damaged photos reads no
+                // more than that of each on the main thread.
+                std::ifstream in(*file, std::ios::binary);
+                std::vector<std::uint8_t> head(std::size_t(1) << 20);
+                in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+                head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+                if (head.empty()) return qv_imageReadingErrorForFile(*file, internalError);
+                pf::Error error = qv_imageReadingError(head.data(), head.size(), internalError);
+                pf::Dictionary info = error.userInfo().dictionary();
+                info.set(pf::Value(QVFailingItemKey), pf::Value(file->string()));
+                return pf::Error(error.domain(), error.code(), pf::Value(std::move(info)));
+            }
     auto asset = std::const_pointer_cast<QVPhotosAsset>(asset_);
     pf::Dictionary info{{pf::Value(QVFailingItemKey), asset ? pf::Value(asset) : pf::Value::null()},
-                        {pf::Value(QVInternalErrorMessageKey),
-                         internalError ? pf::Value(internalError->debugDescription()) : pf::Value::null()}};
+                        {pf::Value(QVUnderlyingErrorKey),
+                         internalError ? MVValueWithError(*internalError) : pf::Value::null()}};
     return pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed, pf::Value(std::move(info)));
 }
 

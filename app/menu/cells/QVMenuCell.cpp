@@ -4,6 +4,7 @@
 #include "app/foundation/appearance/QVSplitScreen.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/widgets/Label.h"
 #include "platform/ui/layout/LayoutPriority.h"
 
 namespace {
@@ -64,6 +65,32 @@ void QVMenuCell::useConstraints(pf::View& view) {
 pf::Font QVMenuCell::fontForItem(const QVMenuItem* item) {
     if (!item) return QVQuarvelMenuFont(QVQuarvelMenuFontStandard).fontWithSize(qv_menuItemDefaultFontSize());
     return item->font().fontWithSize(item->fontSize());
+}
+
+void QVMenuCell::addFilling(pf::View& parent, const std::shared_ptr<pf::View>& view) {
+    parent.addSubview(view);
+    useConstraints(*view);
+    activate({view->leftAnchor().constraintEqualTo(parent.leftAnchor()),
+              view->rightAnchor().constraintEqualTo(parent.rightAnchor()),
+              view->topAnchor().constraintEqualTo(parent.topAnchor()),
+              view->bottomAnchor().constraintEqualTo(parent.bottomAnchor())});
+}
+
+std::shared_ptr<pf::Label> QVMenuCell::addRowLabel(pf::View& parent, std::optional<pf::TextAlignment> alignment,
+                                                   std::optional<pf::Color> color) {
+    auto label = pf::Label::make();
+    if (alignment) label->setTextAlignment(*alignment);
+    if (color) label->setTextColor(*color);
+    parent.addSubview(label);
+    useConstraints(*label);
+    activate({label->centerYAnchor().constraintEqualTo(parent.centerYAnchor())});
+    return label;
+}
+
+void QVMenuCell::showItemText(pf::Label& label, const QVMenuItem* item, const std::string& text) {
+    label.setText(text);
+    if (item && item->foregroundColor()) label.setTextColor(*item->foregroundColor());
+    label.setFont(fontForItem(item));
 }
 
 void QVMenuCell::setupCell() {

@@ -6,12 +6,15 @@
 
 #include "app/menu/cells/QVMenuCellDelegate.h"
 #include "app/menu/model/QVMenuItem.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/EdgeInsets.h"
+#include "platform/graphics/TextAttributes.h"
 #include "platform/runtime/Observation.h"
 #include "platform/ui/containers/TableViewCell.h"
 #include "platform/ui/layout/LayoutPriority.h"
 
 namespace pf {
+class Label;
 class LayoutConstraint;
 }
 
@@ -67,6 +70,16 @@ protected:
     void setFixedHeight(std::optional<double> height);
     // The item's menu face at the item's size; the standard face without an item.
     static pf::Font fontForItem(const QVMenuItem* item);
+
+    // The layout the rows share. `view` added to `parent` and held at all four of its edges.
+    static void addFilling(pf::View& parent, const std::shared_ptr<pf::View>& view);
+    // A label added to `parent` and held at the middle of its height (the row places it along the
+    // row), with the alignment and colour when given.
+    static std::shared_ptr<pf::Label> addRowLabel(pf::View& parent,
+                                                  std::optional<pf::TextAlignment> alignment = std::nullopt,
+                                                  std::optional<pf::Color> color = std::nullopt);
+    // Shows `text` in the label in the item's face and size, in the item's colour when it has one.
+    static void showItemText(pf::Label& label, const QVMenuItem* item, const std::string& text);
 
 private:
     void applyEnabled(bool enabled);

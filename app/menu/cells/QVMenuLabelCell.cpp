@@ -18,24 +18,14 @@ void QVMenuLabelCell::setupCell() {
 
 void QVMenuLabelCell::createValueLabel() {
     MVParameterAssert(!valueLabel_, "!self.valueLabel");
-    valueLabel_ = pf::Label::make();
-    valueLabel_->setTextAlignment(pf::TextAlignment::Right);
-    valueLabel_->setTextColor(qv_quarvelMenuDescriptionTextColor());
-    containerView()->addSubview(valueLabel_);
-    useConstraints(*valueLabel_);
-    activate({valueLabel_->rightAnchor().constraintEqualTo(containerView()->rightAnchor()),
-              valueLabel_->centerYAnchor().constraintEqualTo(containerView()->centerYAnchor())});
+    valueLabel_ = addRowLabel(*containerView(), pf::TextAlignment::Right, qv_quarvelMenuDescriptionTextColor());
+    activate({valueLabel_->rightAnchor().constraintEqualTo(containerView()->rightAnchor())});
 }
 
 void QVMenuLabelCell::createTitleLabel() {
     MVParameterAssert(!titleLabel_, "!self.titleLabel");
-    titleLabel_ = pf::Label::make();
-    titleLabel_->setTextAlignment(pf::TextAlignment::Left);
-    titleLabel_->setTextColor(qv_quarvelMenuSettingsTextColor());
-    containerView()->addSubview(titleLabel_);
-    useConstraints(*titleLabel_);
+    titleLabel_ = addRowLabel(*containerView(), pf::TextAlignment::Left, qv_quarvelMenuSettingsTextColor());
     activate({titleLabel_->leftAnchor().constraintEqualTo(containerView()->leftAnchor()),
-              titleLabel_->centerYAnchor().constraintEqualTo(containerView()->centerYAnchor()),
               titleLabel_->rightAnchor().constraintLessThanOrEqualTo(valueLabel_->leftAnchor())});
 }
 
@@ -48,16 +38,12 @@ void QVMenuLabelCell::setItem(const std::shared_ptr<QVMenuItem>& item) {
 
 void QVMenuLabelCell::updateTitle() {
     auto item = labelItem();
-    titleLabel_->setText(item ? item->title().value_or("") : "");
-    if (item && item->foregroundColor()) titleLabel_->setTextColor(*item->foregroundColor());
-    titleLabel_->setFont(fontForItem(item.get()));
+    showItemText(*titleLabel_, item.get(), item ? item->title().value_or("") : "");
 }
 
 void QVMenuLabelCell::updateValue() {
     auto item = labelItem();
-    valueLabel_->setText(item ? item->value().value_or("") : "");
-    if (item && item->foregroundColor()) valueLabel_->setTextColor(*item->foregroundColor());
-    valueLabel_->setFont(fontForItem(item.get()));
+    showItemText(*valueLabel_, item.get(), item ? item->value().value_or("") : "");
 }
 
 void QVMenuLabelCell::updateValueObservation() {

@@ -31,12 +31,7 @@ void QVMenuNavigationCell::setupCell() {
 void QVMenuNavigationCell::createButtonView() {
     MVParameterAssert(!buttonView_, "!self.buttonView");
     buttonView_ = QVMenuTableViewButton::make();
-    containerView()->addSubview(buttonView_);
-    useConstraints(*buttonView_);
-    activate({buttonView_->leftAnchor().constraintEqualTo(containerView()->leftAnchor()),
-              buttonView_->rightAnchor().constraintEqualTo(containerView()->rightAnchor()),
-              buttonView_->topAnchor().constraintEqualTo(containerView()->topAnchor()),
-              buttonView_->bottomAnchor().constraintEqualTo(containerView()->bottomAnchor())});
+    addFilling(*containerView(), buttonView_);
 
     arrowView_ = pf::ImageView::make();
     arrowView_->setContentMode(pf::ContentMode::ScaleAspectFit);
@@ -45,11 +40,8 @@ void QVMenuNavigationCell::createButtonView() {
     activate({arrowView_->rightAnchor().constraintEqualTo(buttonView_->rightAnchor()),
               arrowView_->centerYAnchor().constraintEqualTo(buttonView_->centerYAnchor())});
 
-    titleLabel_ = pf::Label::make();
-    buttonView_->addSubview(titleLabel_);
-    useConstraints(*titleLabel_);
-    activate({titleLabel_->leftAnchor().constraintEqualTo(buttonView_->leftAnchor()),
-              titleLabel_->centerYAnchor().constraintEqualTo(buttonView_->centerYAnchor())});
+    titleLabel_ = addRowLabel(*buttonView_);
+    activate({titleLabel_->leftAnchor().constraintEqualTo(buttonView_->leftAnchor())});
 
     // The button lives in this cell's own view tree, so the cell outlives every event it sends.
     buttonView_->addAction([this](pf::Control&, pf::Event*) { buttonPressed(); }, pf::ControlEventTouchUpInside);
@@ -63,9 +55,7 @@ void QVMenuNavigationCell::setItem(const std::shared_ptr<QVMenuItem>& item) {
 
 void QVMenuNavigationCell::updateTitleLabel() {
     auto item = navigationItem();
-    titleLabel_->setText(item ? item->title().value_or("") : "");
-    if (item && item->foregroundColor()) titleLabel_->setTextColor(*item->foregroundColor());
-    titleLabel_->setFont(fontForItem(item.get()));
+    showItemText(*titleLabel_, item.get(), item ? item->title().value_or("") : "");
 }
 
 std::optional<std::string> QVMenuNavigationCell::arrowImageName(const QVMenuNavigationArrowMode& mode) {
@@ -138,12 +128,7 @@ void QVMenuCategoryCell::createHighlightingView() {
     highlightingView_->setAlpha(0);
     // A veil, never a target: touches go on to the button beneath.
     highlightingView_->setUserInteractionEnabled(false);
-    contentView()->addSubview(highlightingView_);
-    useConstraints(*highlightingView_);
-    activate({highlightingView_->leftAnchor().constraintEqualTo(contentView()->leftAnchor()),
-              highlightingView_->rightAnchor().constraintEqualTo(contentView()->rightAnchor()),
-              highlightingView_->topAnchor().constraintEqualTo(contentView()->topAnchor()),
-              highlightingView_->bottomAnchor().constraintEqualTo(contentView()->bottomAnchor())});
+    addFilling(*contentView(), highlightingView_);
     buttonView()->addAction([this](pf::Control&, pf::Event*) { buttonDown(); }, pf::ControlEventTouchDown);
     buttonView()->addAction([this](pf::Control&, pf::Event*) { buttonUp(); },
                             pf::ControlEventTouchDragExit | pf::ControlEventTouchUpInside |

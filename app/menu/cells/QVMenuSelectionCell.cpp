@@ -34,13 +34,8 @@ void QVMenuSelectionCell::setupCell() {
 
 void QVMenuSelectionCell::createValueLabel() {
     MVParameterAssert(!valueLabel_, "!self.valueLabel");
-    valueLabel_ = pf::Label::make();
-    valueLabel_->setTextAlignment(pf::TextAlignment::Right);
-    valueLabel_->setTextColor(qv_quarvelMenuDescriptionTextColor());
-    buttonView()->addSubview(valueLabel_);
-    useConstraints(*valueLabel_);
-    activate({valueLabel_->centerYAnchor().constraintEqualTo(buttonView()->centerYAnchor()),
-              valueLabel_->rightAnchor().constraintEqualTo(arrowView()->leftAnchor(), -ValueSpacing)});
+    valueLabel_ = addRowLabel(*buttonView(), pf::TextAlignment::Right, qv_quarvelMenuDescriptionTextColor());
+    activate({valueLabel_->rightAnchor().constraintEqualTo(arrowView()->leftAnchor(), -ValueSpacing)});
 }
 
 std::string QVMenuSelectionCell::valueDescription(const pf::Value& value) {
@@ -100,13 +95,8 @@ void QVMenuSelectionOptionCell::setupCell() {
 
 void QVMenuSelectionOptionCell::createTitleLabel() {
     MVParameterAssert(!titleLabel_, "!self.titleLabel");
-    titleLabel_ = pf::Label::make();
-    titleLabel_->setTextAlignment(pf::TextAlignment::Left);
-    titleLabel_->setTextColor(qv_quarvelMenuSettingsTextColor());
-    containerView()->addSubview(titleLabel_);
-    useConstraints(*titleLabel_);
-    activate({titleLabel_->leftAnchor().constraintEqualTo(containerView()->leftAnchor()),
-              titleLabel_->centerYAnchor().constraintEqualTo(containerView()->centerYAnchor())});
+    titleLabel_ = addRowLabel(*containerView(), pf::TextAlignment::Left, qv_quarvelMenuSettingsTextColor());
+    activate({titleLabel_->leftAnchor().constraintEqualTo(containerView()->leftAnchor())});
 }
 
 void QVMenuSelectionOptionCell::createCheckmarkView() {
@@ -132,9 +122,7 @@ void QVMenuSelectionOptionCell::setItem(const std::shared_ptr<QVMenuItem>& item)
 
 void QVMenuSelectionOptionCell::updateTitle() {
     auto item = optionItem();
-    titleLabel_->setText(item ? item->title().value_or("") : "");
-    if (item && item->foregroundColor()) titleLabel_->setTextColor(*item->foregroundColor());
-    titleLabel_->setFont(fontForItem(item.get()));
+    showItemText(*titleLabel_, item.get(), item ? item->title().value_or("") : "");
 }
 
 void QVMenuSelectionOptionCell::updateValueObservation() {
@@ -196,20 +184,12 @@ void QVMenuActionCell::setupCell() {
 void QVMenuActionCell::createButtonView() {
     MVParameterAssert(!buttonView_, "!self.buttonView");
     buttonView_ = QVMenuTableViewButton::make();
-    containerView()->addSubview(buttonView_);
-    useConstraints(*buttonView_);
-    activate({buttonView_->leftAnchor().constraintEqualTo(containerView()->leftAnchor()),
-              buttonView_->rightAnchor().constraintEqualTo(containerView()->rightAnchor()),
-              buttonView_->topAnchor().constraintEqualTo(containerView()->topAnchor()),
-              buttonView_->bottomAnchor().constraintEqualTo(containerView()->bottomAnchor())});
+    addFilling(*containerView(), buttonView_);
     // The title is a label of its own inside the button, since the button centres its own title.
-    titleLabel_ = pf::Label::make();
-    buttonView_->addSubview(titleLabel_);
-    useConstraints(*titleLabel_);
+    titleLabel_ = addRowLabel(*buttonView_);
     leftAligned_ = titleLabel_->leftAnchor().constraintEqualTo(buttonView_->leftAnchor());
     centred_ = titleLabel_->centerXAnchor().constraintEqualTo(buttonView_->centerXAnchor());
-    activate({titleLabel_->centerYAnchor().constraintEqualTo(buttonView_->centerYAnchor()),
-              titleLabel_->rightAnchor().constraintLessThanOrEqualTo(buttonView_->rightAnchor()), leftAligned_});
+    activate({titleLabel_->rightAnchor().constraintLessThanOrEqualTo(buttonView_->rightAnchor()), leftAligned_});
     buttonView_->addAction([this](pf::Control&, pf::Event*) { buttonPressed(); }, pf::ControlEventTouchUpInside);
 }
 

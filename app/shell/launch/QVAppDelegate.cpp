@@ -1,6 +1,8 @@
 #include "app/shell/launch/QVAppDelegate.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
@@ -9,6 +11,8 @@
 #include "MVKit/MVStringWithFormat.h"
 #include "app/analytics/QVMemoryLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/deeplinks/QVDeepLinkEntry.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandler.h"
@@ -60,6 +64,8 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     // A data folder on a read-only or full disk is said once here, before the store, the settings,
     // the usage records and the caches each find it out.
     pf::AppFolders::checkWritable();
+    qv_registerErrorKinds();
+    removeTemporaryLeftovers();
     registerClasses();
     if (pf::Status s = checkResources(); !s) return s;
     pf::LaunchTimeline::mark(pf::LaunchTimeline::kResourcesChecked);
@@ -77,6 +83,33 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     pf::LaunchTimeline::mark(pf::LaunchTimeline::kWindowMade);
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidFinishLaunching));
     return {};
+}
+
+std::size_t QVAppDelegate::removeTemporaryLeftovers(std::filesystem::file_time_type before) {
+    // Copies written for the library, hand-offs and renders of an earlier run that ended before
+    // they went; anything written since this run began is this run's.
+    const auto folder = pf::AppFolders::temporaryDirectory();
+    std::vector<std::filesystem::path> leftovers;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        // An entry whose time cannot be read (a link to nothing) is no work of this run either.
+        std::error_code timeError;
+        const auto written = std::filesystem::last_write_time(it->path(), timeError);
+        if (timeError || written < before) leftovers.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& leftover : leftovers) {
+        std::error_code removal;
+        std::filesystem::remove_all(leftover, removal);
+        if (removal) {
+            QVLogWriteFailure("A temporary file of an earlier run cannot be removed (%s): %s", removal.message().c_str(),
+                              leftover.filename().c_str());
+            continue;
+        }
+        ++removed;
+    }
+    if (removed > 0) MVLogInfo("Removed %zu temporary file%s left by an earlier run", removed, removed == 1 ? "" : "s");
+    return removed;
 }
 
 void QVAppDelegate::registerClasses() {
@@ -224,6 +257,9 @@ void QVAppDelegate::applicationDidReceiveMemoryWarning() {
 }
 
 void QVAppDelegate::applicationWillTerminate() {
+    // Saves, hand-offs, renders and accepts under way finish first (the window may have gone):
+    // what cannot finish in its time is logged, and what it wrote is whole or not there.
+    QVWorkInFlight::finishBeforeExit();
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::WillTerminate));
     // The rating prompt's counts of this run reach their file before the process ends.
     pf::StoreRatingPrompt::shared()->waitUntilRecordKept();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 
 #include "app/foundation/utilities/QVApplicationVersion.h"
@@ -70,6 +72,10 @@ public:
     // screens, the features' processors, in-feature undo steps and snapshots), so that a fresh
     // process reads back what an earlier one stored. Runs before anything is read; idempotent.
     static void registerClasses();
+    // Removes what the temporary folder holds from before `before` (by default the start of the
+    // launch): the copies of an earlier run's work that ended before they went. Answers how many.
+    static std::size_t removeTemporaryLeftovers(
+        std::filesystem::file_time_type before = std::filesystem::file_time_type::clock::now());
 
     // The launch's steps, in order.
     pf::Status setupOpenGL();

@@ -1,5 +1,7 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 
+#include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
+
 #include <png.h>
 
 #include <cctype>
@@ -294,12 +296,14 @@ pf::Status QVHeadlessRun::openURL(const QVAppDelegate& delegate, const std::stri
     if (!mainScreen(delegate))
         return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
     if (!pf::NotificationEntryPoint::shared().openUrl(url))
-        return qv_errorWithCode(QVErrorCodeInvalidData, "The link " + url + " is not opened by the application");
+        return qv_errorWithCode(QVErrorCodeInvalidData,
+                                "The link " + QVDeepLinkHandlerRouter::shownLink(url) + " is not opened by the application");
     // The activity screen comes on the next turns; a handler that shows nothing settles at once.
     (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
     if (!settleUntil([&] { return tutorialSettled(delegate); }, timeoutSeconds))
         return qv_errorWithCode(QVErrorCodeUnknownFailure,
-                                "What the link " + url + " opens did not settle within " + std::to_string(timeoutSeconds) + " s");
+                                "What the link " + QVDeepLinkHandlerRouter::shownLink(url) + " opens did not settle within " +
+                                    std::to_string(timeoutSeconds) + " s");
     pf::RenderServer::shared().renderFrame();
     return {};
 }

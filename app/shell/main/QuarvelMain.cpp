@@ -22,12 +22,17 @@
 //
 // The standard error shows warnings and errors; QUARVEL_LOG_LEVEL=debug (or info, warning, error)
 // chooses another least level.
+#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +40,11 @@
 #include <vector>
 
 #include "MVKit/MVLogger.h"
+#include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "platform/graphics/GLDisplay.h"
 #include "platform/foundation/BuildTree.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "app/shell/screen/QVMainViewController.h"
@@ -233,7 +240,7 @@ int run(int argc, char** argv) {
         }
         for (const auto& link : links)
             if (pf::Status opened = QVHeadlessRun::openURL(*delegate, link, kSettleSeconds); !opened)
-                return fail("cannot open " + link, opened.error());
+                return fail("cannot open " + QVDeepLinkHandlerRouter::shownLink(link), opened.error());
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());
         pf::LaunchTimeline::mark(pf::LaunchTimeline::kScreenshotWritten);
@@ -243,13 +250,15 @@ int run(int argc, char** argv) {
     }
 
     if (!delegate->window()->isOnDesktop()) {
-        std::fprintf(stderr,
-                     "quarvel: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless); "
-                     "use --screenshot FILE to see the main screen\n");
+        const auto display = pf::GLDisplay::shared();
+        const std::string why = display ? (*display)->windowSystemFailure() : display.error().description();
+        std::fprintf(stderr, "quarvel: no display to open a window on (%s); use --screenshot FILE to see the main screen\n",
+                     why.c_str());
         return 1;
     }
     for (const auto& link : links)
-        if (!pf::NotificationEntryPoint::shared().openUrl(link)) std::fprintf(stderr, "quarvel: %s is not opened\n", link.c_str());
+        if (!pf::NotificationEntryPoint::shared().openUrl(link))
+            std::fprintf(stderr, "quarvel: %s is not opened\n", QVDeepLinkHandlerRouter::shownLink(link).c_str());
     pf::RunLoop::main()->run();
     delegate->applicationWillTerminate();
     return 0;
@@ -257,8 +266,32 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+// A termination signal ends the run as closing the window does: the main run loop stops, and the
+// work under way finishes before the program ends. A second one ends it at once. The signal is
+// taken by a thread of its own (blocked everywhere else, before any other thread starts).
+void takeTerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+    std::thread([signals] {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0) return;
+        std::fprintf(stderr, "quarvel: asked to end; finishing the work under way\n");
+        pf::RunLoop::main()->stop();
+        if (sigwait(&signals, &received) != 0) return;
+        std::signal(SIGTERM, SIG_DFL);
+        sigset_t unblock = signals;
+        pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+        std::raise(SIGTERM);
+    }).detach();
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     pf::LaunchTimeline::mark(pf::LaunchTimeline::kMain);
+    takeTerminationSignals();
     try {
         const int status = run(argc, argv);
         // Background work (thumbnails, saves) ends before the statics it uses are destroyed.

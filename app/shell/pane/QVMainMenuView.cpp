@@ -94,8 +94,10 @@ void QVMainMenuView::animatePaneWithCompletion(Completion completion) {
     if (animator_) animator_->removeAllBehaviors();
     const pf::Point target = targetPoint();
     auto container = containerView_;
+    // The rows take touches while the pane slides: a row tapped as the pane comes back with the
+    // main screen opens its feature rather than the tap being lost.
     pf::View::animateWithDuration(
-        qv_mainMenuAnimationDuration(), 0, pf::ViewAnimationOptions{},
+        qv_mainMenuAnimationDuration(), 0, pf::ViewAnimationOptionAllowUserInteraction,
         [container, target] { container->setCenter(target); },
         [completion = std::move(completion)](bool finished) {
             if (completion) completion(finished);
@@ -134,6 +136,13 @@ void QVMainMenuView::didPan(pf::GestureRecognizer& recognizer) {
     if (pan->state() == pf::GestureRecognizerState::Began) {
         currentlyPanning_ = true;
         if (animator_) animator_->removeAllBehaviors();
+        // A drag that catches the pane sliding takes it from where it shows.
+        const auto& layer = containerView_->layer();
+        if (layer->animationForKey("position")) {
+            const pf::Point shown = layer->presentationLayer()->position();
+            layer->removeAnimationForKey("position");
+            containerView_->setCenter(shown);
+        }
     }
     if (!snapToNarrowWidthWithGestureRecognizer(*pan)) {
         const pf::Point translation = pan->translationInView(containerView_.get());

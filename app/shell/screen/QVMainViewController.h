@@ -154,7 +154,8 @@ public:
     void addModulesToInjector() override;
     void removeModulesFromInjector() override;
 
-    // The workflow.
+    // The workflow. A launch opens the remembered project, else a demo photo; a load that fails
+    // with nothing on the canvas brings back what a launch opens.
     void loadInitialPhoto();
     void loadRandomDemoPhoto();
     // The demo photo file names at the top level of the main bundle, in listing order.
@@ -283,6 +284,8 @@ public:
     std::shared_ptr<QVPhotoDrawerBehavior> editingPhotoDrawerBehavior() const override { return photoDrawerBehavior_; }
     // The message waits its turn behind whatever screen is up, as every alert of the main screen.
     void reportUnopenedFeature(const std::string& cause) override;
+    // Said once for the run, with the launch's notice of a store or folder that takes no writes.
+    void reportEditsKeptInMemoryOnly(const std::string& cause) override;
 
     static void describe(pf::ClassDescription<QVMainViewController>& d);
 
@@ -351,6 +354,9 @@ private:
     // not tried again, so a broken or missing set of demo photos ends in the empty screen.
     std::optional<std::string> loadingDemoPhoto_;
     std::set<std::string> failedDemoPhotos_;
+    // The remembered project is being loaded; it failed in this run (and is not tried again).
+    bool loadingRememberedProject_ = false;
+    bool rememberedProjectFailed_ = false;
     std::shared_ptr<pf::Object> lastFailedAsset_;
     // The message's place across the canvas, moved beside the features pane when the pane covers
     // the canvas's far side.

@@ -158,6 +158,16 @@ void QVMainViewController::reportUnopenedFeature(const std::string& cause) {
     presentAlert(gotItAlert("tool not opened", "This tool cannot be opened: its file is damaged (" + cause + ").", {}));
 }
 
+void QVMainViewController::reportEditsKeptInMemoryOnly(const std::string& cause) {
+    // One notice a run: the launch's, when it already said that nothing done now is kept.
+    if (storageNoticeShown_) return;
+    storageNoticeShown_ = true;
+    presentAlert(gotItAlert("store notice",
+                            "Quarvel cannot write in its folder (" + cause +
+                                "). Your edits stay here until Quarvel closes, but what you do now will not be kept.",
+                            {}));
+}
+
 void QVMainViewController::showStorageNoticeIfNeeded() {
     if (storageNoticeShown_ || !viewIfLoaded() || !viewIfLoaded()->window()) return;
     auto injector = pf::Injector::defaultInjector();

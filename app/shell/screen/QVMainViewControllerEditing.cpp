@@ -1,5 +1,6 @@
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/foundation/localization/QVError.h"
@@ -18,13 +20,16 @@
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/utilities/QVTurnByTurnRelease.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/Application.h"
@@ -34,6 +39,21 @@ namespace {
 void qvMainScreenGesture(std::uint64_t gesture) {
     QVEventBus::post(QVGestureEvent::gestureBegan(gesture));
     QVEventBus::post(QVGestureEvent::gestureEnded(gesture));
+}
+
+}  // namespace
+
+namespace {
+
+// The feature file a screen class reads that is not among the application's files, named after the
+// class ("QVAdjustViewController" reads "QVAdjustFeatureModel.plist").
+std::string missingFeatureFile(const pf::Class& screenClass) {
+    const std::string name = screenClass.name();
+    const std::string suffix = "ViewController";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return "its feature file is not among the application's files";
+    return mv_missingResourceError(name.substr(0, name.size() - suffix.size()) + "FeatureModel.plist")
+        .localizedDescription();
 }
 
 }  // namespace
@@ -75,7 +95,7 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
     // The feature's file ships with the application; one that cannot be read (edited by hand, cut
     // short) opens no screen rather than stopping the program while the screen builds itself.
     const std::filesystem::path plist = controller->modelPlistPath();
-    const std::string unreadable = plist.empty() ? std::string("its feature file is not in the bundle") : [&] {
+    const std::string unreadable = plist.empty() ? missingFeatureFile(*cls) : [&] {
         auto readable = QVFeature::loadFeatureFromPlist(plist);
         return readable ? std::string() : readable.error().localizedDescription();
     }();
@@ -140,6 +160,7 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
         auto screen = weakController.lock();
         touchesWait->end();
         if (self) self->keepingAcceptedEdit_ = false;
+        if (screen && (!self || self->session_ != session)) screen->acceptFinished();
         if (!self || !screen || self->session_ != session) return;
         self->keepAcceptedChanges(*screen, editedTexture, true, &prepared);
     });
@@ -174,18 +195,33 @@ void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& c
                                 ? pf::Status(prepared->error())
                                 : session_->pushEdit(editedTexture, description,
                                                      prepared ? **prepared : QVSession::PreparedEdit{});
+        // Where nothing can be written the edit is kept in memory for the run: a retry could not
+        // succeed, and the user has the edit on screen to go on with.
+        if (!pushed && editedTexture && session_ && cannotWriteEdits()) {
+            const std::string cause = qv_errorCauseDescription(pushed.error());
+            if (auto kept = session_->keepEditInMemory(editedTexture, description); kept) {
+                QVLogWriteFailure("The edit is kept in memory for this run only: it could not be written (%s)",
+                                  cause.c_str());
+                pushed = {};
+                reportEditsKeptInMemoryOnly(pf::AppFolders::writesRefused().value_or(cause));
+            } else {
+                pushed = kept;
+            }
+        }
         if (!pushed) {
-            MVLogError("Failed pushing edit: %s", pushed.error().debugDescription().c_str());
+            MVLogError("The edit could not be kept: %s", qv_errorCauseDescription(pushed.error()).c_str());
             // The result stays on the feature screen, which stays up: the main screen steps back
             // out of the injector and the feature screen's module returns.
             removeModulesFromInjector();
             if (!controller.isInjectorInstalled()) controller.createInjector();
             // The feature screen shows its progress while it hands the result over.
             if (auto progress = controller.progressAnimationBehavior()) progress->endAnimation();
+            controller.acceptFinished();
             reportFailedEdit(controller, pushed.error());
             return;
         }
     }
+    controller.acceptFinished();
     QVEventBus::post(QVScreenEvent::screenAccepted(key, changed));
     if (changed) updateMVViewWithMainScreenTexture();
     updateNavigationStateFromViewController(controller);
@@ -234,11 +270,35 @@ void QVMainViewControllerEditing::updateNavigationStateFromViewController(QVFeat
     if (canvas && controller.mvView()) canvas->navigateToStateOfView(*controller.mvView());
 }
 
+namespace {
+// The cause in words without the paths it names: the folders of a photo's history are named by
+// an internal identifier that means nothing to the user.
+std::string causeWithoutPaths(const std::string& cause) {
+    std::string words;
+    std::size_t start = 0;
+    while (start <= cause.size()) {
+        const std::size_t end = std::min(cause.find(": ", start), cause.size());
+        std::string part = cause.substr(start, end - start);
+        // A quoted path goes from the part; a part that is a path goes whole.
+        for (;;) {
+            const std::size_t open = part.find('\'');
+            const std::size_t close = open == std::string::npos ? open : part.find('\'', open + 1);
+            if (close == std::string::npos) break;
+            const std::size_t from = open > 0 && part[open - 1] == ' ' ? open - 1 : open;
+            part.erase(from, close + 1 - from);
+        }
+        if (!part.empty() && part.front() != '/') words += (words.empty() ? "" : ": ") + part;
+        start = end + 2;
+    }
+    return words.empty() ? std::string("an unknown cause") : words;
+}
+}  // namespace
+
 void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error) {
     auto model = QVAlertModel::make();
     model->setKey("edit not kept");
-    // The cause (a full disk, a locked store) tells the user what to do about it.
-    model->setMessage("Your edit could not be kept (" + qv_userFacingError(error, QVErrorCodeSavingFailed).localizedDescription() +
+    // The cause (a locked store, a folder taken by a file) tells the user what to do about it.
+    model->setMessage("Your edit could not be kept (" + causeWithoutPaths(qv_errorCauseDescription(error)) +
                       "). Your changes are still here: please try again.");
     model->setButtonsText({{QVAlertButtonTop, "OK"}});
     if (auto category = controller.model() ? controller.model()->featureCategory() : std::nullopt)
@@ -247,6 +307,19 @@ void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& cont
 }
 
 void QVMainViewControllerEditing::reportUnopenedFeature(const std::string&) {}
+
+void QVMainViewControllerEditing::reportEditsKeptInMemoryOnly(const std::string&) {}
+
+bool QVMainViewControllerEditing::cannotWriteEdits() const {
+    // The data folder's own answer, asked again now: it may have filled or been made read-only
+    // since the launch (and a folder that takes writes again is said to do so).
+    if (pf::AppFolders::checkWritable()) return true;
+    // A photo whose folder was removed while it was open has no history left to write onto.
+    if (!session_ || !session_->project() || !session_->project()->hasEdits()) return false;
+    const auto folder = session_->project()->sessionPath()->path();
+    std::error_code error;
+    return folder && !std::filesystem::is_directory(*folder, error);
+}
 
 // --- State bar.
 

@@ -33,9 +33,11 @@ class QVSession;
 //
 // The main screen's injection module is out of the injector exactly while a feature screen is up
 // or being presented: it leaves before the feature screen exists and comes back when the screen
-// accepts or rejects, and also when the presentation did not complete. A result that cannot be
-// kept (the session refuses the edit) is reported to the user and the feature screen stays open
-// with its result, so that nothing is lost silently.
+// accepts or rejects, and also when the presentation did not complete. A result that the disk does
+// not take because the data folder takes no writes (full, read-only) or the photo's folder has
+// gone is kept in memory for the run, and the user is told once that this run's edits will not be
+// kept; any other result that cannot be kept is reported to the user and the feature screen stays
+// open with its result, so that nothing is lost silently.
 //
 // Main thread only.
 class QVMainViewControllerEditing : public QVMainViewControllerTransition,
@@ -138,6 +140,12 @@ protected:
     // Tells the user that the tool asked for cannot open (its shipped file cannot be read); the
     // base leaves it to the log line already written.
     virtual void reportUnopenedFeature(const std::string& cause);
+    // Tells the user, once for the run, that edits are kept in memory only (the data folder takes
+    // none); `cause` says why in words. The base leaves it to the log line.
+    virtual void reportEditsKeptInMemoryOnly(const std::string& cause);
+    // Whether no edit can be written now: the data folder refuses writes, or the open photo's
+    // stored history has lost its folder.
+    bool cannotWriteEdits() const;
 
 private:
     // Touches wait from its making until it ends or goes, whichever comes first.

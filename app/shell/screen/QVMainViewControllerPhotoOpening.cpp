@@ -27,6 +27,7 @@
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
+#include "app/library/assets/QVPhotoFailureMessage.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/storage/projects/QVActiveProject.h"
@@ -47,8 +48,11 @@
 // --- The workflow.
 
 void QVMainViewController::loadInitialPhoto() {
-    if (activeProject_ && activeProject_->activeProject()) {
-        loadAsset(activeProject_->activeProject(), false);
+    if (!rememberedProjectFailed_ && activeProject_ && activeProject_->activeProject()) {
+        const auto remembered = activeProject_->activeProject();
+        loadAsset(remembered, false);
+        // Set after loadAsset, which forgets what an earlier load was.
+        loadingRememberedProject_ = activeAsset_ == remembered;
         return;
     }
     loadRandomDemoPhoto();
@@ -72,7 +76,11 @@ void QVMainViewController::loadRandomDemoPhoto() {
         if (!failedDemoPhotos_.count(name)) candidates.push_back(name);
     if (candidates.empty()) {
         // Nothing left to try: the screen stays empty and says so, rather than retrying forever.
-        MVLogError("No demo photo can be opened (%zu failed)", failedDemoPhotos_.size());
+        if (failedDemoPhotos_.empty())
+            MVLogError("No demo photo can be opened: the application's files hold none (\u201c%s….jpg\u201d)",
+                       kDemoPhotoPrefix);
+        else
+            MVLogError("No demo photo can be opened (%zu failed)", failedDemoPhotos_.size());
         loadingDemoPhoto_.reset();
         setDisableMainScreenInteraction(true);
         showNoPhotoMessage(true);
@@ -96,6 +104,7 @@ void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, b
     if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) toLoad = front->representativeAsset();
     activeAsset_ = toLoad;
     loadingDemoPhoto_.reset();
+    loadingRememberedProject_ = false;
     if (progressOverlay_) progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
     // The load it replaces ends now, so none of its late callbacks can touch this one.
     if (auto previous = std::move(activeImageRequestOperation_)) previous->cancel();
@@ -247,45 +256,21 @@ void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, 
     MVLogError("%s", loadFailureMessage().c_str());
     if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
     loadingDemoPhoto_.reset();
+    if (loadingRememberedProject_) rememberedProjectFailed_ = true;
+    loadingRememberedProject_ = false;
     if (showAlertOnFailure) showLoadFailedError();
     if (mvView_->viewForContentCoordinates() && showAlertOnFailure) return;
-    loadRandomDemoPhoto();
+    // Nothing shows: what a launch opens comes back, the remembered project before a demo photo
+    // (a photo given at the start that cannot be opened leaves the current photo current).
+    loadInitialPhoto();
 }
 
 void QVMainViewController::showNoPhotoMessage(bool shown) {
     if (noPhotoMessageLabel_) noPhotoMessageLabel_->setHidden(!shown);
 }
 
-namespace {
-
-// The name a person knows the photo by: its file's name, when it has one.
-std::optional<std::string> displayNameOfAsset(const std::shared_ptr<pf::Object>& asset) {
-    std::shared_ptr<pf::Object> source = asset;
-    if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) source = front->sourceAsset();
-    if (auto file = std::dynamic_pointer_cast<QVFileAsset>(source))
-        if (file->filePath())
-            if (auto path = file->filePath()->path()) return std::filesystem::path(*path).filename().string();
-    if (auto photo = std::dynamic_pointer_cast<pf::PhotoAsset>(source))
-        return photo->record().relativePath.filename().string();
-    return std::nullopt;
-}
-
-// Whether the failure, or one below it, is a file that does not decode as an image.
-bool isUndecodableImage(const pf::Error& error, int depth = 0) {
-    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeImageDecodingFailed) return true;
-    if (depth > 16) return false;
-    if (auto below = MVErrorFromValue(error.userInfo()[QVUnderlyingErrorKey])) return isUndecodableImage(*below, depth + 1);
-    return false;
-}
-
-}  // namespace
-
 std::string QVMainViewController::loadFailureMessage() const {
-    const auto name = displayNameOfAsset(lastFailedAsset_);
-    const std::string photo = name ? "“" + *name + "”" : std::string("This photo");
-    if (!lastLoadError_) return photo + " could not be loaded.";
-    if (isUndecodableImage(*lastLoadError_)) return photo + " cannot be opened. " + qv_errorCauseDescription(*lastLoadError_);
-    return photo + " could not be loaded: " + qv_errorCauseDescription(*lastLoadError_);
+    return qv_photoFailureMessage(lastFailedAsset_, lastLoadError_);
 }
 
 void QVMainViewController::showLoadFailedError() {

@@ -15,6 +15,7 @@
 #include "app/storage/projects/QVKeyProjects.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSavedProjects.h"
+#include "app/storage/projects/QVSessionMemorySteps.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/runtime/Injector.h"
@@ -47,14 +48,16 @@ void QVSession::observeProject() {
     std::weak_ptr<QVSession> weakSelf = std::static_pointer_cast<QVSession>(shared_from_this());
     projectObservation_ =
         project_->observe("version", pf::ObservingOptions::None, [weakSelf](const pf::KeyValueChange&) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            for (const char* key : {"canUndo", "canRedo", "hasEdits"}) self->changeValue(key, [] {});
+            if (auto self = weakSelf.lock()) self->announceHistoryChange();
         });
 }
 
+void QVSession::announceHistoryChange() {
+    for (const char* key : {"canUndo", "canRedo", "hasEdits"}) changeValue(key, [] {});
+}
+
 bool QVSession::hasEdits() const {
-    return project_ && project_->hasEdits();
+    return (memorySteps_ && memorySteps_->count() > 1) || (project_ && project_->hasEdits());
 }
 
 std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithAsset(const std::shared_ptr<pf::Object>& asset,
@@ -170,10 +173,10 @@ pf::Value QVSession::metadata() const {
 }
 
 bool QVSession::canUndo() const {
-    return project_->canUndo();
+    return memorySteps_ ? memorySteps_->canUndo() : project_->canUndo();
 }
 bool QVSession::canRedo() const {
-    return project_->canRedo();
+    return memorySteps_ ? memorySteps_->canRedo() : project_->canRedo();
 }
 
 pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description) {
@@ -279,14 +282,37 @@ pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
         return failed(pushed);
     }
     if (firstEdit) keyProjects_->setKeyProject(project_, project_->sourceAsset());
-    if (mainScreenTexture_ && mainScreenTexture_->size() == texture->size())
-        texture->cloneTo(mainScreenTexture_);
-    else
-        mainScreenTexture_ = texture;
+    show(texture);
+    // The disk takes steps again: what was kept in memory only goes, and the history is the stored one.
+    if (memorySteps_) {
+        MVLogInfo("The data folder takes edits again; the %zu step%s kept in memory are let go", memorySteps_->count() - 1,
+                  memorySteps_->count() == 2 ? "" : "s");
+        memorySteps_.reset();
+        announceHistoryChange();
+    }
     // The edit is stored: a list that keeps its old order is no loss.
     if (pf::Status filed = file(); !filed)
         MVLogError("Failed filing the project: %s", filed.error().debugDescription().c_str());
     canRestoreEditedImage_ = true;
+    return {};
+}
+
+void QVSession::show(const std::shared_ptr<MVTexture>& texture) {
+    if (mainScreenTexture_ && mainScreenTexture_->size() == texture->size())
+        texture->cloneTo(mainScreenTexture_);
+    else
+        mainScreenTexture_ = texture;
+}
+
+pf::Status QVSession::keepEditInMemory(const std::shared_ptr<MVTexture>& texture, const std::string& description) {
+    MVParameterAssert(texture != nullptr, "texture");
+    const auto& base = mainScreenTexture_ ? mainScreenTexture_ : uneditedTexture_;
+    if (!base) return qv_errorWithCode(QVErrorCodeSavingFailed, "There is no photo to edit");
+    if (!memorySteps_) memorySteps_ = std::make_shared<QVSessionMemorySteps>(base);
+    memorySteps_->push(texture, description);
+    show(texture);
+    canRestoreEditedImage_ = true;
+    announceHistoryChange();
     return {};
 }
 
@@ -303,16 +329,29 @@ pf::Status QVSession::moved(pf::Result<std::shared_ptr<MVTexture>> texture) {
 
 pf::Status QVSession::undoEdit() {
     if (!canUndo()) return {};
+    if (memorySteps_) return movedInMemory(memorySteps_->undo());
     return moved(project_->undoEdit());
 }
 
 pf::Status QVSession::redoEdit() {
     if (!canRedo()) return {};
+    if (memorySteps_) return movedInMemory(memorySteps_->redo());
     return moved(project_->redoEdit());
+}
+
+pf::Status QVSession::movedInMemory(const std::shared_ptr<MVTexture>& step) {
+    // The screen's texture is a copy: the step stays as it was whatever is drawn into it.
+    if (step) mainScreenTexture_ = step->clone();
+    announceHistoryChange();
+    return {};
 }
 
 pf::Status QVSession::restoreEditedImageToTarget(const std::shared_ptr<MVTexture>& target) {
     MVParameterAssert(target != nullptr, "target");
+    if (memorySteps_) {
+        memorySteps_->current()->cloneTo(target);
+        return {};
+    }
     if (project_->hasEdits()) return project_->editedImageWithTarget(target);
     uneditedTexture_->cloneTo(target);
     return {};

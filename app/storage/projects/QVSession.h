@@ -18,6 +18,7 @@ class QVImageRequestOperation;
 class QVKeyProjects;
 class QVProject;
 class QVSavedProjects;
+class QVSessionMemorySteps;
 class QVUnsavedProjects;
 
 // The open editing session of the photo on the main screen: its project, the photo as loaded,
@@ -30,6 +31,12 @@ class QVUnsavedProjects;
 // leaves screen, key project, history and files as they were and returns the error.
 // Every step records its own pixel size in its metadata (the unedited step the photo's size, an
 // edit the size of its texture), so a crop exports at the cropped size.
+//
+// Where the disk takes no step (a full or read-only data folder, a folder removed), an edit is kept
+// in memory for the run instead (keepEditInMemory): from then on undo, redo and the photo on
+// screen follow the in-memory steps, within their memory bound, and nothing on disk changes. Each
+// later edit is still offered to the disk first; the first one it takes is stored as usual after
+// the project's last stored step, and the in-memory steps, which were never kept, are let go.
 class QVSession : public pf::Object {
     PF_CLASS(QVSession, pf::Object)
 public:
@@ -100,13 +107,25 @@ public:
     // position and returns the error.
     pf::Status undoEdit();
     pf::Status redoEdit();
+    // Keeps the edit in memory for the run, after the disk refused it: the photo on screen becomes
+    // the texture (copied), the project and its files stay as they are. Fails only when there is
+    // no photo to start from.
+    pf::Status keepEditInMemory(const std::shared_ptr<MVTexture>& texture, const std::string& description);
+    // Whether this run's steps of the photo are in memory only (and will not be kept).
+    bool keepsEditsInMemory() const { return memorySteps_ != nullptr; }
+    const QVSessionMemorySteps* memorySteps() const { return memorySteps_.get(); }
     pf::Status restoreEditedImageToTarget(const std::shared_ptr<MVTexture>& target);
 
 private:
     pf::Status moved(pf::Result<std::shared_ptr<MVTexture>> texture);
+    pf::Status movedInMemory(const std::shared_ptr<MVTexture>& step);
+    // The pushed texture becomes the photo on screen.
+    void show(const std::shared_ptr<MVTexture>& texture);
     // Moves the project to the end of its list (saved or unsaved), storing it there.
     pf::Status file();
     void observeProject();
+    // Tells observers of canUndo, canRedo and hasEdits that they may have changed.
+    void announceHistoryChange();
     static pf::Value sized(const pf::Value& metadata, cv::Size size);
 
     std::shared_ptr<QVProject> project_;
@@ -118,6 +137,7 @@ private:
     std::shared_ptr<QVKeyProjects> keyProjects_;
     bool canRestoreEditedImage_ = true;
     pf::Observation projectObservation_;
+    std::shared_ptr<QVSessionMemorySteps> memorySteps_;
     // Set when the session goes: its queued preparations write nothing more.
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };

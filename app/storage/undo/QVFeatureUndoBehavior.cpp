@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVFilePath.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Uuid.h"
 
 void QVFeatureUndoBehavior::describe(pf::ClassDescription<QVFeatureUndoBehavior>& d) {
@@ -48,8 +51,35 @@ bool qvProcessIsRunning(pid_t pid) {
 }
 }  // namespace
 
+std::optional<std::string> QVFeatureUndoBehavior::memoryHistoriesFolder() {
+    std::vector<std::filesystem::path> candidates{"/dev/shm"};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) candidates.emplace_back(runtime);
+    for (const auto& candidate : candidates) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(candidate, error) || ::access(candidate.c_str(), W_OK | X_OK) != 0) continue;
+        const auto folder = candidate / ("quarvel-" + std::to_string(::getuid()) + "-" + playbackFolderName);
+        std::filesystem::create_directories(folder, error);
+        if (!error && ::access(folder.c_str(), W_OK | X_OK) == 0) return folder.string();
+    }
+    return std::nullopt;
+}
+
+namespace {
+std::size_t qvSweepAbandonedHistoriesIn(const std::optional<std::string>& root);
+}  // namespace
+
 std::size_t QVFeatureUndoBehavior::sweepAbandonedHistories() {
-    auto root = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, playbackFolderName)->path();
+    std::size_t removed =
+        qvSweepAbandonedHistoriesIn(QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, playbackFolderName)->path());
+    // The memory folder is only looked at where it is there already: a sweep makes none.
+    std::error_code error;
+    const auto memory = std::filesystem::path("/dev/shm") / ("quarvel-" + std::to_string(::getuid()) + "-" + playbackFolderName);
+    if (std::filesystem::is_directory(memory, error)) removed += qvSweepAbandonedHistoriesIn(memory.string());
+    return removed;
+}
+
+namespace {
+std::size_t qvSweepAbandonedHistoriesIn(const std::optional<std::string>& root) {
     if (!root) return 0;
     std::vector<std::filesystem::path> entries;
     std::error_code error;
@@ -70,6 +100,7 @@ std::size_t QVFeatureUndoBehavior::sweepAbandonedHistories() {
     }
     return removed;
 }
+}  // namespace
 
 void QVFeatureUndoBehavior::createPlaybackEngine() {
     if (const auto removed = sweepAbandonedHistories())
@@ -77,10 +108,28 @@ void QVFeatureUndoBehavior::createPlaybackEngine() {
     const std::string name = std::to_string(::getpid()) + "-" + pf::Uuid().string();
     auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents,
                                                        std::string(playbackFolderName) + "/" + name);
+    // A data folder that takes no writes would fail the history at its first step: it goes to
+    // memory from the start, and also where its folder cannot be made in the data folder.
+    const auto inMemory = [&]() -> std::shared_ptr<QVFilePath> {
+        const auto folder = memoryHistoriesFolder();
+        return folder ? QVFilePath::filePathWithPath(*folder + "/" + name) : nullptr;
+    };
+    const auto refused = pf::AppFolders::writesRefused();
+    std::shared_ptr<QVFilePath> memory = refused ? inMemory() : nullptr;
+    if (memory) {
+        MVLogInfo("The data folder takes no writes (%s): this screen's undo history is kept in memory", refused->c_str());
+        path = memory;
+    }
     auto engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
+    if (!engine && !memory && (memory = inMemory())) {
+        MVLogInfo("The undo history cannot be made in the data folder (%s): it is kept in memory",
+                  qv_errorCauseDescription(engine.error()).c_str());
+        path = memory;
+        engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
+    }
     if (!engine) {
-        MVLogError("Could not initialize playback engine, disabling in-feature undo/redo: %s",
-                   engine.error().debugDescription().c_str());
+        MVLogError("In-feature undo and redo are off for this screen: its history cannot be made (%s)",
+                   qv_errorCauseDescription(engine.error()).c_str());
         changeAvailability([&] {
             playbackEngine_.reset();
             enabled_ = false;

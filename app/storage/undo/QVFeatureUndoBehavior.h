@@ -35,6 +35,10 @@ public:
 // registered with it. A failure of the history switches undo off for the rest of the screen and
 // drops the engine; providers then record nothing.
 //
+// Where the data folder takes no writes (full or read-only), the history lives for the screen in
+// a folder of the same name in memory (the machine's memory-backed folder, /dev/shm, else the
+// user's runtime folder): undo and redo work as usual and nothing reaches the data folder.
+//
 // `canUndo`, `canRedo` and `enabled` are observable.
 class QVFeatureUndoBehavior : public pf::Object, public QVPlaybackEngineDelegate {
     PF_CLASS(QVFeatureUndoBehavior, pf::Object)
@@ -53,6 +57,9 @@ public:
     // Removes the folders in Documents/"FeaturePlayback" that no running process owns (and
     // anything else found there); answers how many entries went. Also run at launch.
     static std::size_t sweepAbandonedHistories();
+    // The folder in memory that holds the histories while the data folder takes no writes
+    // ("quarvel-<user id>-FeaturePlayback" in a memory-backed folder); nothing when none is writable.
+    static std::optional<std::string> memoryHistoriesFolder();
     void registerProvider(const std::shared_ptr<QVUndoProvider>& provider);
     void unregisterProvider(const std::shared_ptr<QVUndoProvider>& provider);
     // Nothing to undo (or redo): nothing happens and the result is success.

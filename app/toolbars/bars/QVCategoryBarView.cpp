@@ -172,11 +172,18 @@ void QVCategoryBarView::setHighlightedCategoryColor(std::optional<pf::Color> col
 }
 
 void QVCategoryBarView::updateButtonsColor() {
+    // Where the selected tab has the others' background (the main screen's bar), its title marks
+    // it: the other titles are dimmed. Otherwise every title is bright on its tab's colour.
+    const bool markedByTitle = normalCategoryColor_ == highlightedCategoryColor_;
     for (const auto& subview : subviews()) {
         auto button = std::dynamic_pointer_cast<QVHighlightingButton>(subview);
         if (!button) continue;
         button->setBackgroundColor(normalCategoryColor_);
         button->setHighlightedBackgroundColor(highlightedCategoryColor_);
+        button->setTitleColor(markedByTitle ? qv_inactiveColor() : qv_activeColor());
+        for (std::uint32_t state : {std::uint32_t(pf::ControlStateSelected), std::uint32_t(pf::ControlStateHighlighted),
+                                    std::uint32_t(pf::ControlStateSelected | pf::ControlStateHighlighted)})
+            button->pf::Button::setTitleColor(qv_activeColor(), state);
     }
 }
 

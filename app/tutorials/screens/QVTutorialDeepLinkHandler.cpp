@@ -8,6 +8,7 @@
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/collections/QVCategory.h"
+#include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
 #include "app/tutorials/catalog/QVTutorialsProvider.h"
 #include "app/tutorials/screens/QVTutorialHostController.h"
 #include "platform/runtime/Injector.h"
@@ -82,7 +83,8 @@ void QVTutorialDeepLinkHandler::catalogArrived(const pf::Url& deepLink, const st
     const bool cancelled = fetchCancelled_ || qv_isCancelledFetchError(error);
     fetchCancelled_ = false;
     if (error && !cancelled)
-        MVLogWarning("The tutorials catalog for %s did not come: %s", deepLink.absoluteString().c_str(),
+        MVLogWarning("The tutorials catalog for %s did not come: %s",
+                     QVDeepLinkHandlerRouter::shownLink(deepLink.absoluteString()).c_str(),
                      error->debugDescription().c_str());
     if (auto activity = activity_.lock()) activity->endActivityIndication();
     auto active = context->activeViewController();
@@ -104,7 +106,8 @@ void QVTutorialDeepLinkHandler::catalogArrived(const pf::Url& deepLink, const st
         const auto key = tutorialKeyFromDeepLink(deepLink);
         auto tutorial = key ? catalog->tutorialWithKey(*key) : nullptr;
         if (!tutorial) {
-            MVLogWarning("The deep link %s names no tutorial of the catalog", deepLink.absoluteString().c_str());
+            MVLogWarning("The deep link %s names no tutorial of the catalog",
+                         QVDeepLinkHandlerRouter::shownLink(deepLink.absoluteString()).c_str());
             presenter->presentViewController(
                 QVAlertViewController::invalidDeepLinkAlertWithFeatureCategory(QVCategory(QVCategoryMain)), true);
             return;

@@ -25,7 +25,7 @@
 // screen processing runs. GL thread only.
 class QVVGBaseProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVVGBaseProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("frontQuad", "opacity", "blendMode")
+    MV_INPUT_MODEL_PROPERTY_KEYS("frontQuad", kMVDeclaredBoundedKeys, "blendMode")
 
 public:
     // All five textures present, the back of the output's size (parameter assertions). The middle

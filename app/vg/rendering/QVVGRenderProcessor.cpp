@@ -4,8 +4,6 @@
 #include <cmath>
 #include <functional>
 
-#include <GLES3/gl3.h>
-
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGLTexture.h"
@@ -363,7 +361,7 @@ void QVVGRenderProcessor::updateScreenBackIfNeeded() {
         back_->setMagFilterInterpolation(MVTextureInterpolationNearest);
         copier->drawRect(whole, MVFboPool::currentPool()->fboWithTexture(screenBack_), whole);
     });
-    screenBack_->bindAndExecute([] { glGenerateMipmap(GL_TEXTURE_2D); });
+    screenBack_->generateMipmapLevels();
     screenBackGeneration_ = back_->generationID();
 }
 

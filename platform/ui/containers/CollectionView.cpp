@@ -406,7 +406,9 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeElement(const Collec
 }
 
 void CollectionView::layoutSubviews() {
-    ScrollView::layoutSubviews();
+    // The scroll view's own check of the offset's range would use the content size of the old
+    // bounds: the layout below sets the new one, which keeps the offset in range.
+    View::layoutSubviews();
     inLayout_ = true;
     struct Done {
         bool& flag;

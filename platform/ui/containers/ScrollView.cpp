@@ -347,6 +347,29 @@ void ScrollView::setContentInset(EdgeInsets insets) {
         setOffset(clampOffset(contentOffset(), contentSize_));
 }
 
+void ScrollView::setContentSize(Size size) {
+    contentSize_ = size;
+    keepOffsetInRange();
+}
+
+bool ScrollView::offsetAtRest() const {
+    return !dragging_ && !decelerating_ && !zooming_ && animating_ == Animating::None;
+}
+
+void ScrollView::keepOffsetInRange() {
+    if (!offsetAtRest()) return;
+    const Point offset = contentOffset();
+    const Point kept = clampOffset(offset, contentSize_);
+    if (kept != offset) setOffset(kept);
+}
+
+void ScrollView::layoutSubviews() {
+    View::layoutSubviews();
+    if (bounds().size == rangeCheckedSize_) return;
+    rangeCheckedSize_ = bounds().size;
+    keepOffsetInRange();
+}
+
 Point ScrollView::rubberBand(Point raw) const {
     if (!bounces_) return clampOffset(raw, contentSize_);
     const Point lo = minimumContentOffset(), hi = maximumContentOffset();

@@ -43,7 +43,9 @@ public:
 // motion runs on the shared clock.
 //
 // The content offset ranges from minus the top-left insets to the content size plus the
-// bottom-right insets less the bounds size (never below the start). Content touches are held back
+// bottom-right insets less the bounds size (never below the start). At rest it stays in that range:
+// content that shrinks (rows removed) or bounds that grow bring it back, in the animation the
+// change runs in (a table's rows fading out), or at once outside one. Content touches are held back
 // for ContentTouchDelay seconds (delaysContentTouches), so that a drag does not first touch a
 // button, and a drag that begins cancels touches the content had received
 // (canCancelContentTouches, and touchesShouldCancelInContentView, which spares controls).
@@ -72,7 +74,9 @@ public:
     // Stops a deceleration; animated, it moves there over AnimationDuration.
     void setContentOffset(Point offset, bool animated = false);
     Size contentSize() const { return contentSize_; }
-    void setContentSize(Size size) { contentSize_ = size; }
+    // At rest the offset is brought into its new range; a drag, a deceleration, a zoom or an
+    // animated offset under way settles it on its own.
+    void setContentSize(Size size);
     EdgeInsets contentInset() const { return contentInset_; }
     // At rest the offset is brought into its new range (content centred by its insets stays so).
     void setContentInset(EdgeInsets insets);
@@ -130,6 +134,9 @@ public:
     // The zoom springs back within its limits after a pinch.
     bool isZoomBouncing() const { return animating_ == Animating::ZoomBounce; }
 
+    // Bounds that changed size at rest bring the offset into its new range.
+    void layoutSubviews() override;
+
     const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
     // None while zooming is impossible.
     std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
@@ -139,6 +146,10 @@ protected:
     // offset by `delta` so that what shows stays, and a drag or deceleration under way goes on
     // from the new place (an animated scroll stops where it shows).
     void shiftContentOffset(Point delta);
+    // Whether nothing moves the offset now (no finger, deceleration, zoom or animated offset).
+    bool offsetAtRest() const;
+    // At rest, moves the offset into its range (see above).
+    void keepOffsetInRange();
 
 private:
     class Hooks;
@@ -205,6 +216,8 @@ private:
     // The pinch: its start scale, and the point of the zoom view under the fingers.
     double pinchStartScale_ = 1;
     Point pinchAnchor_;
+    // The bounds size the offset was last kept in range for.
+    Size rangeCheckedSize_;
     Point pinchVisible_;
     std::shared_ptr<View> pinchView_;
 

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "platform/graphics/GLDisplay.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/widgets/Button.h"
@@ -128,8 +129,9 @@ int main(int argc, char** argv) {
         return cv::imwrite(screenshot, bgra) ? 0 : 1;
     }
     if (!window->isOnDesktop()) {
-        std::fprintf(stderr,
-                     "ui_example: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless)\n");
+        const auto display = GLDisplay::shared();
+        std::fprintf(stderr, "ui_example: no display to open a window on (%s)\n",
+                     display ? (*display)->windowSystemFailure().c_str() : display.error().description().c_str());
         return 0;
     }
     std::shared_ptr<Timer> closer;

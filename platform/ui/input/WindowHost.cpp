@@ -44,8 +44,12 @@ bool WindowHost::isAvailable() {
 }
 
 Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
-    if (!isAvailable())
-        return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("No desktop to open a window on."));
+    if (!isAvailable()) {
+        auto display = GLDisplay::shared();
+        std::string why = !display ? display.error().description() : (*display)->windowSystemFailure();
+        if (why.empty()) why = std::string("the desktop's video does not start: ") + SDL_GetError();
+        return Error(UIErrorDomain, UIErrorWindowUnavailable, "No desktop to open a window on: " + why + ".");
+    }
     const Rect bounds = window.bounds();
     double ppp = window.screen()->scale();
     SDL_Rect usable;
@@ -82,13 +86,31 @@ std::uint32_t WindowHost::windowID() const {
 
 Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
     ++presented_;
-    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) return compositor.renderToSurface(root, frame, surface_);
-    // The first frame is drawn while the window is still unmapped; the window maps once it is
-    // drawn, so the desktop shows the frame at once rather than a black window while it is drawn.
-    return compositor.renderToSurface(root, frame, surface_, [this] {
-        SDL_ShowWindow(window_);
-        LaunchTimeline::mark(LaunchTimeline::kWindowMapped);
-    });
+    Status drawn = Status();
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) {
+        drawn = compositor.renderToSurface(root, frame, surface_);
+    } else {
+        // The first frame is drawn while the window is still unmapped; the window maps once it is
+        // drawn, so the desktop shows the frame at once rather than a black window while it is drawn.
+        drawn = compositor.renderToSurface(root, frame, surface_, [this] {
+            SDL_ShowWindow(window_);
+            LaunchTimeline::mark(LaunchTimeline::kWindowMapped);
+        });
+    }
+    const auto now = std::chrono::steady_clock::now();
+    longestFrameGap_ = std::max(longestFrameGap_, now - lastPresentedAt_);
+    lastPresentedAt_ = now;
+    return drawn;
+}
+
+void WindowHost::watchFrameGaps() {
+    lastPresentedAt_ = std::chrono::steady_clock::now();
+    longestFrameGap_ = {};
+}
+
+double WindowHost::longestFrameGapMilliseconds() const {
+    const auto upToNow = std::max(longestFrameGap_, std::chrono::steady_clock::now() - lastPresentedAt_);
+    return std::chrono::duration<double, std::milli>(upToNow).count();
 }
 
 Status WindowHost::waitUntilFramesShown() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     Status present(Compositor& compositor, Layer& root, const Compositor::Frame& frame);
     // The frames presented so far.
     std::uint64_t presentedFrames() const { return presented_; }
+    // The pace of the frames as the desktop gets them, for what measures a wait: from this call
+    // on, the longest time between two presented frames (the call itself counting as one), up to
+    // now, in milliseconds. A frame counts once its drawing was handed to the desktop.
+    void watchFrameGaps();
+    double longestFrameGapMilliseconds() const;
     // Returns once the desktop shows every frame presented so far (see
     // GLWindowSurface::waitUntilDrawnByServer): what reads the screen afterwards sees the last one.
     Status waitUntilFramesShown() const;
@@ -55,6 +61,8 @@ private:
     std::unique_ptr<SDLEventTranslator> translator_;
     double pixelsPerPoint_ = 1;
     std::uint64_t presented_ = 0;
+    std::chrono::steady_clock::time_point lastPresentedAt_{};
+    std::chrono::steady_clock::duration longestFrameGap_{};
 };
 
 }  // namespace pf

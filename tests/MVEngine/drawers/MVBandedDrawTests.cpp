@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,9 @@
 namespace {
 
 using gputest::GPUTest3;
+
+// A strip budget no strip exceeds: the strips stay as planned.
+constexpr std::chrono::nanoseconds kNoBudget = std::chrono::nanoseconds::max();
 
 // The strips of a target cover each of its pixels once, bottom first, each a whole number of tile
 // rows but the last; a target of a screen's size, or of two strips, is one strip.
@@ -64,6 +68,35 @@ TEST(MVBandedDrawStripsTest, CoverTheTargetOnceInWholeTilesOfRows) {
         if (!strips.empty()) {
             EXPECT_EQ(next, c.target.y + c.target.height);
         }
+    }
+}
+
+// A strip slower than the budget makes the next ones as many whole tiles of rows as fit in it (one
+// tile at least); strips well within it grow again, up to their band; others keep their rows.
+TEST(MVBandedDrawStripsTest, StripsShrinkToTheBudgetAndGrowBackToTheBand) {
+    using std::chrono::milliseconds;
+    const int tile = MVBandedDraw::kBandRowMultiple, budget = int(MVBandedDraw::kStripBudget.count());
+    struct Case {
+        const char* name;
+        int rows, drawn;
+        milliseconds took;
+        int band, next;
+    };
+    const Case cases[] = {
+        {"four budgets' time: a quarter of the rows", 256, 256, milliseconds(4 * budget), 256, 64},
+        {"three budgets: whole tiles, rounded down", 448, 448, milliseconds(3 * budget), 448, 128},
+        {"very slow: one tile, never less", 256, 256, milliseconds(100 * budget), 256, tile},
+        {"a one-tile strip too slow: stays one tile", tile, tile, milliseconds(10 * budget), 256, tile},
+        {"within the budget: the same rows", 128, 128, milliseconds(budget * 3 / 4), 256, 128},
+        {"quick: twice the rows", 64, 64, milliseconds(1), 448, 128},
+        {"quick, up to the band at most", 256, 256, milliseconds(1), 448, 448},
+        {"a quick remainder of a band: the rows stay", 256, 56, milliseconds(1), 256, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int next = MVBandedDraw::nextStripRows(c.rows, c.drawn, c.took, c.band);
+        EXPECT_EQ(next, c.next);
+        EXPECT_TRUE(next % tile == 0 || next == c.band);
     }
 }
 
@@ -121,13 +154,37 @@ TEST_F(MVBandedDrawTest, PassOffTheMainThreadDrawsInStripsTheSamePixelsAsWhole) 
         drawInto(striped);
         // The same decision on this thread, counted over a framebuffer of the target's size.
         auto fbo = MVFbo::fboWithTexture(striped);
-        fbo->bindAndExecute([&] { MVBandedDraw::draw(other, [&] { ++stripsDrawn; }); });
+        fbo->bindAndExecute([&] {
+            MVBandedDraw::draw(other, [&] { ++stripsDrawn; }, true, pf::GLFrameGate::kLongestWait, kNoBudget);
+        });
     });
     EXPECT_EQ(stripsDrawn, 5);
 
     const cv::Mat expected = whole->image(), actual = striped->image();
     EXPECT_GT(cv::norm(expected, background, cv::NORM_INF), 0) << "the pass drew nothing";
     EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0);
+
+    // Strips that all take longer than their budget shrink to a tile of rows each: the same bytes.
+    auto tiled = MVMMTexture::makeWithImage(background);
+    std::vector<int> rows;
+    offTheMainThread([&](MVGLContext& other) {
+        auto drawer = MVRectDrawer::drawerWithSourceTexture(source);
+        drawer->setRenderState(MVRenderState::sourceOver());
+        auto fbo = MVFbo::fboWithTexture(tiled);
+        fbo->bindAndExecute([&] {
+            MVBandedDraw::draw(
+                other,
+                [&] {
+                    rows.push_back(int(other.scissorBox().height));
+                    drawer->drawRect(targetRect, fbo, sourceRect);
+                },
+                true, pf::GLFrameGate::kLongestWait, std::chrono::nanoseconds(0));
+        });
+    });
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_EQ(rows.front(), 448) << "the first strip is a whole band";
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i], MVBandedDraw::kBandRowMultiple) << i;
+    EXPECT_EQ(cv::norm(tiled->image(), expected, cv::NORM_INF), 0);
 
     // On the main thread the same framebuffer is drawn once.
     int drawnOnMain = 0;
@@ -154,11 +211,16 @@ TEST_F(MVBandedDrawTest, StripsKeepToTheOwnersScissorAndRestoreItUnderAnyAmbient
                     current.setScissorTestEnabled(true);
                     current.setScissorBox(cv::Rect2d(ownersBox));
                     const MVGLContextValues before = current.valuesForCurrentState();
-                    MVBandedDraw::draw(current, [&] {
-                        boxes.push_back(current.scissorBox());
-                        // A clear writes what the scissor lets through, as a draw does.
-                        MVRenderState::replace().executeInScope(current, [&] { current.clearWithColor({1, 1, 1, 1}); });
-                    });
+                    // Strips as planned, however long they take on a busy machine.
+                    MVBandedDraw::draw(
+                        current,
+                        [&] {
+                            boxes.push_back(current.scissorBox());
+                            // A clear writes what the scissor lets through, as a draw does.
+                            MVRenderState::replace().executeInScope(current,
+                                                                    [&] { current.clearWithColor({1, 1, 1, 1}); });
+                        },
+                        true, pf::GLFrameGate::kLongestWait, kNoBudget);
                     EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
                     GLint box[4] = {0, 0, 0, 0};
                     glGetIntegerv(GL_SCISSOR_BOX, box);
@@ -197,14 +259,17 @@ TEST_F(MVBandedDrawTest, StripsOfCodeKeepingItsOwnGLStateAreClippedByGLsScissor)
             glDisable(GL_SCISSOR_TEST);
             glScissor(box.x, box.y, box.width, box.height);
             glClearColor(1, 1, 1, 1);
-            MVBandedDraw::drawClippedByGL(target, [&] {
-                EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-                GLint b[4] = {0, 0, 0, 0};
-                glGetIntegerv(GL_SCISSOR_BOX, b);
-                scissors.emplace_back(b[0], b[1], b[2], b[3]);
-                // A clear writes what the scissor lets through, as a draw does: unclipped, all of it.
-                glClear(GL_COLOR_BUFFER_BIT);
-            });
+            MVBandedDraw::drawClippedByGL(
+                target,
+                [&] {
+                    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+                    GLint b[4] = {0, 0, 0, 0};
+                    glGetIntegerv(GL_SCISSOR_BOX, b);
+                    scissors.emplace_back(b[0], b[1], b[2], b[3]);
+                    // A clear writes what the scissor lets through, as a draw does: unclipped, all of it.
+                    glClear(GL_COLOR_BUFFER_BIT);
+                },
+                kNoBudget);
             EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
             GLint b[4] = {0, 0, 0, 0};
             glGetIntegerv(GL_SCISSOR_BOX, b);
@@ -251,7 +316,7 @@ TEST_F(MVBandedDrawTest, AFrameBegunWhileStripsAreDrawnGoesBeforeTheNextStrip) {
                     changed.notify_all();
                     changed.wait(lock, [&] { return frameBegun; });
                 },
-                true, std::chrono::minutes(10));
+                true, std::chrono::minutes(10), kNoBudget);
         });
         glFinish();
         MVGLContext::setCurrentContext(nullptr);

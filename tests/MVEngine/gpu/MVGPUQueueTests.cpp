@@ -13,7 +13,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "platform/foundation/DispatchGroup.h"
 #include "platform/runtime/Injector.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 
 using namespace gputest;
 using namespace std::chrono_literals;

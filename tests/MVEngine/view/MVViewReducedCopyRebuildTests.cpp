@@ -1,9 +1,12 @@
 // The canvas's reduced copy redrawn on the GPU queue after its content changed all over: the copy
 // drawn last shows until the queue's is complete, which then equals the copy a frame draws itself.
 
+#include <array>
 #include <future>
 
+#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/view/MVView.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/RenderServer.h"
@@ -139,6 +142,127 @@ TEST_F(MVViewReducedCopyRebuildTest, ANewTextureOfAnotherSizeShowsItselfUntilThe
     const cv::Mat after = screenshot("canvas_resize_after");
     EXPECT_LE(largestChannelDifference(after, drawnByTheFrame("canvas_resize_reference")), 1);
     EXPECT_GT(largestChannelDifference(after, waiting), 20) << "the reduced copy replaced the unreduced content";
+}
+
+// The GL state of the queue's context as the rebuild's passes could change it, read from GL.
+struct QueueGLState {
+    std::array<GLboolean, 4> enabled{};  // blending, scissor test, face culling, depth test
+    std::array<GLint, 4> blendFunc{}, scissorBox{}, viewport{};
+    std::array<GLboolean, 4> colorMask{};
+    GLint activeUnit = 0, unit0Texture = 0, unit3Texture = 0, unit0Sampler = 0, program = 0, arrayBuffer = 0,
+          framebuffer = 0, vertexArray = 0;
+    bool operator==(const QueueGLState&) const = default;
+
+    static QueueGLState read() {
+        QueueGLState state;
+        const GLenum capabilities[] = {GL_BLEND, GL_SCISSOR_TEST, GL_CULL_FACE, GL_DEPTH_TEST};
+        for (int i = 0; i < 4; ++i) state.enabled[i] = glIsEnabled(capabilities[i]);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &state.blendFunc[0]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &state.blendFunc[1]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &state.blendFunc[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &state.blendFunc[3]);
+        glGetIntegerv(GL_SCISSOR_BOX, state.scissorBox.data());
+        glGetIntegerv(GL_VIEWPORT, state.viewport.data());
+        glGetBooleanv(GL_COLOR_WRITEMASK, state.colorMask.data());
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &state.activeUnit);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &state.program);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &state.arrayBuffer);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &state.framebuffer);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &state.vertexArray);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &state.unit0Texture);
+        glGetIntegerv(GL_SAMPLER_BINDING, &state.unit0Sampler);
+        glActiveTexture(GL_TEXTURE3);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &state.unit3Texture);
+        glActiveTexture(static_cast<GLenum>(state.activeUnit));
+        return state;
+    }
+};
+
+// The queue's context left by earlier work in a hostile state: blending on with a function that
+// darkens, the scissor test on around a corner, green and alpha masked, back faces culled, a
+// nearest sampler and other textures bound, another unit active, a program, a buffer, a
+// framebuffer and a viewport of its own. The new copy is still the frame's own, and the state is
+// as it was, in GL and in the context's record of it, once the copy is drawn.
+TEST_F(MVViewReducedCopyRebuildTest, TheQueuesGLStateNeitherReachesTheCopyNorChanges) {
+    setUpCanvas(detailed({4000, 3000}, 6));
+    canvas->setRebuildsReducedCopyOnGPUQueue(true);
+    frame();
+    QueueGLState hostile, before;
+    GLuint names[5] = {0, 0, 0, 0, 0};  // two textures, a sampler, a buffer, a framebuffer
+    std::shared_ptr<MVProgram> program;
+    MVGLContextValues recorded;
+    ASSERT_TRUE(queue->runSyncIfNotPaused([&] {
+        auto context = MVGLContext::currentContext();
+        before = QueueGLState::read();
+        recorded = context->valuesForCurrentState();
+        context->setBlendEnabled(true);
+        context->setBlendFunc({GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE});
+        context->setScissorTestEnabled(true);
+        context->setScissorBox({0, 0, 8, 8});
+        context->setColorMask({true, false, true, false});
+        context->setFaceCullingEnabled(true);
+        context->setClockwiseFrontFacingPolygons(true);
+        glGenTextures(2, names);
+        glGenSamplers(1, &names[2]);
+        glSamplerParameteri(names[2], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(names[2], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenBuffers(1, &names[3]);
+        glGenFramebuffers(1, &names[4]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, names[0]);
+        glBindSampler(0, names[2]);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, names[1]);
+        program = MVProgram::programWithSources("attribute vec4 p; void main() { gl_Position = p; }",
+                                                "void main() { gl_FragColor = vec4(1.0); }");
+        glUseProgram(program->name());
+        glBindBuffer(GL_ARRAY_BUFFER, names[3]);
+        glBindFramebuffer(GL_FRAMEBUFFER, names[4]);
+        glViewport(3, 5, 17, 19);
+        hostile = QueueGLState::read();
+    }));
+    ASSERT_NE(hostile, before);
+
+    paintWholeContent(canvas->contentTexture(), detailed({4000, 3000}, 7));
+    canvas->setNeedsDisplay();
+    frame();
+    ASSERT_TRUE(canvas->isRebuildingReducedCopy());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !canvas->isRebuildingReducedCopy(); }, 30))
+        << "the queue's copy came back";
+    frame();
+    const cv::Mat after = screenshot("canvas_rebuild_hostile");
+
+    QueueGLState left;
+    bool recordMatches = false;
+    ASSERT_TRUE(queue->runSyncIfNotPaused([&] {
+        auto context = MVGLContext::currentContext();
+        left = QueueGLState::read();
+        recordMatches = context->blendEnabled() && context->scissorTestEnabled() && context->faceCullingEnabled() &&
+                        context->colorMask() == MVGLContextColorMask{true, false, true, false} &&
+                        context->scissorBox() == cv::Rect2d(0, 0, 8, 8) &&
+                        context->blendFunc() == MVGLContextBlendFunc{GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE};
+        // The queue's context as it was before this test.
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(before.framebuffer));
+        glViewport(before.viewport[0], before.viewport[1], before.viewport[2], before.viewport[3]);
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(before.arrayBuffer));
+        glUseProgram(static_cast<GLuint>(before.program));
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(before.unit3Texture));
+        glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, static_cast<GLuint>(before.unit0Sampler));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(before.unit0Texture));
+        glActiveTexture(static_cast<GLenum>(before.activeUnit));
+        glDeleteFramebuffers(1, &names[4]);
+        glDeleteBuffers(1, &names[3]);
+        glDeleteSamplers(1, &names[2]);
+        glDeleteTextures(2, names);
+        program.reset();
+        context->setCurrentStateFromValues(recorded);
+    }));
+    EXPECT_EQ(left, hostile) << "the passes put back the state they changed";
+    EXPECT_TRUE(recordMatches) << "the context's record of its state is GL's";
+    EXPECT_LE(largestChannelDifference(after, drawnByTheFrame("canvas_rebuild_hostile_reference")), 1);
 }
 
 // A canvas that goes while its copy is redrawn: a redraw held behind other work never runs, one

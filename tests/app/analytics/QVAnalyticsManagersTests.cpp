@@ -34,7 +34,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "tests/support/ReferenceTools.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

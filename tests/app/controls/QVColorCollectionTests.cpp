@@ -7,7 +7,7 @@
 #include "MVKit/MVException.h"
 #include "app/controls/QVColorCollection.h"
 #include "platform/runtime/KeyValueChange.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 namespace QVColorCollectionTests_ {

@@ -14,7 +14,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/views/Window.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {

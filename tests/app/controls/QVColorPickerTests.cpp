@@ -26,7 +26,7 @@
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/ImageView.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"

@@ -168,6 +168,39 @@ TEST_F(QVSliderTest, TheThumbSitsAtTheEndsAndTheTrackSplitsAtIt) {
     EXPECT_GT(qvtest::channelDistance(px(30), emptyPixel), 30) << "the primary colour left of it";
 }
 
+// The fill follows the value: drawn, the track is in the fill colours left of the thumb and in the
+// empty colour right of it, with the default ratio (the primary colour all the way to the thumb)
+// as with a smaller one (the secondary colour past the ratio's share).
+TEST_F(QVSliderTest, TheFillEndsAtTheThumbWhateverTheRatio) {
+    const pf::Color empty = qv_quarvelMenuSliderEmptyColor(), primary = qv_quarvelMenuSliderPrimaryColor(),
+                    secondary = qv_quarvelMenuSliderSecondaryColor();
+    auto pixelOf = [](const pf::Color& c) {
+        return cv::Vec4b{cv::saturate_cast<uchar>(c.red * 255), cv::saturate_cast<uchar>(c.green * 255),
+                         cv::saturate_cast<uchar>(c.blue * 255), 255};
+    };
+    const struct {
+        double ratio, value;
+    } cases[] = {{1.0, 0.1}, {1.0, 0.5}, {1.0, 0.9}, {0.4, 0.2}, {0.4, 0.8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", value " + std::to_string(c.value));
+        slider->setPrimaryColorRatio(c.ratio);
+        slider->setValue(c.value);
+        settle();
+        auto image = window->renderImage();
+        ASSERT_TRUE(image.ok());
+        const double s = (*image)->scale();
+        const int y = int((kTop + trackY()) * s);
+        const double thumb = kWidth * c.value, split = std::min(kWidth * c.ratio, thumb);
+        // Every tenth of the track, away from the thumb and the split.
+        for (double x = 5; x < kWidth; x += kWidth / 10) {
+            if (std::abs(x - thumb) < 4 || std::abs(x - split) < 2) continue;
+            const cv::Vec4b shown = qvtest::pixel(**image, int((kLeft + x) * s), y);
+            const cv::Vec4b expected = pixelOf(x > thumb ? empty : x < split ? primary : secondary);
+            EXPECT_LE(qvtest::channelDistance(shown, expected), 6) << "at " << x << " of " << kWidth << " points";
+        }
+    }
+}
+
 TEST_F(QVSliderTest, AnEmptyRangeAndASingleCaptionHaveDefinedPositions) {
     slider->setMaximumValue(3);
     slider->setMinimumValue(3);

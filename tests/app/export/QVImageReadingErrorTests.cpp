@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <png.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include "MVEngine/storage/MVImageLoader.h"
@@ -86,7 +87,10 @@ TEST(QVImageReadingErrorTest, AFormatNotOpenedIsNamedWithTheFormatsThatAre) {
         const pf::Error error = qv_imageReadingError(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(error.domain(), QVErrorDomain);
         EXPECT_EQ(error.code(), QVErrorCodeImageDecodingFailed);
-        EXPECT_EQ(qv_errorCauseDescription(error), "It is a " + std::string(c.format) +
+        // "an" before the names read out from a vowel.
+        const std::string format = c.format;
+        const std::string article = format == "ICO" || format == "AVIF" ? "an " : "a ";
+        EXPECT_EQ(qv_errorCauseDescription(error), "It is " + article + format +
                                                        " image, a format Quarvel does not open; Quarvel opens JPEG, "
                                                        "PNG and TIFF photos.");
     }
@@ -167,6 +171,34 @@ TEST(QVImageReadingErrorTest, AValidPngBeyondTheLimitIsRefusedWithTheLimit) {
     EXPECT_FALSE(thumbnail);
     const std::string message = qv_errorCauseDescription(error);
     EXPECT_EQ(message.rfind("The photo is too large: it is 20000 × 20000 pixels", 0), 0u) << message;
+    expectPlainWords(message);
+}
+
+// A well-formed photo whose samples Quarvel does not read (64-bit floating point, as scientific and
+// HDR tools write TIFFs) is a kind it does not open, not damage, wherever it is read: by name and
+// as a library photo would be (the platform's decoder).
+TEST(QVImageReadingErrorTest, ASampleKindNotReadIsNotDamage) {
+    qvtest::TemporaryDirectory dir;
+    const auto path = dir.path() / "float.tif";
+    {
+        TIFF* tiff = TIFFOpen(path.c_str(), "w");
+        ASSERT_TRUE(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 64);
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+        std::vector<double> row(12, 0.5);
+        for (std::uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+        TIFFClose(tiff);
+    }
+    auto decoded = MVImageLoader::loadImageWithContentsOfFile(path.string());
+    ASSERT_FALSE(decoded);
+    const std::string message = qv_errorCauseDescription(qv_imageReadingErrorForFile(path, decoded.error()));
+    EXPECT_EQ(message, "It is a TIFF image of a kind Quarvel does not open: images with 64-bit samples.");
     expectPlainWords(message);
 }
 

@@ -7,6 +7,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/export/sharers/QVCameraRollSharer.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Image.h"
 #include "app/export/sharers/QVProjectSharer.h"
@@ -14,7 +15,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/library/requests/QVImageRequestOperation.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/export/SharerTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 
@@ -412,6 +413,40 @@ TEST_F(QVCameraRollSharerTest, AFailedWriteIsReportedAtTheEndAndTheOthersAreSave
         EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
         fs::remove_all(blocker);
     }
+}
+
+// The program ends (its window closed) right after a three-photo save started: its end waits for
+// the save, the three photos reach the library and no copy stays in the temporary folder.
+TEST_F(QVCameraRollSharerTest, TheProgramsEndWaitsForASaveAndLeavesNoCopyBehind) {
+    const std::size_t before = libraryFiles().size();
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = QVSharer::initWithAssets<Capturing<QVCameraRollSharer>>(
+        {photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")});
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    EXPECT_EQ(QVWorkInFlight::pending(), (std::vector<std::string>{"sharing 3 photos"}));
+    EXPECT_TRUE(QVWorkInFlight::finishBeforeExit());
+    EXPECT_TRUE(QVWorkInFlight::pending().empty());
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_TRUE(outcomes.calls[0].first);
+    EXPECT_EQ(libraryFiles().size(), before + 3);
+    EXPECT_TRUE(temporaryFileNames().empty());
+}
+
+// A save whose sharer goes while photos are being written abandons them, and the copies already
+// written for the library go with it.
+TEST_F(QVCameraRollSharerTest, ASaveThatGoesRemovesTheCopiesItWrote) {
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = QVSharer::initWithAssets<Capturing<QVCameraRollSharer>>(
+        {photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")});
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !temporaryFileNames().empty(); }, 30))
+        << "no copy is written";
+    sharer.reset();
+    EXPECT_TRUE(QVWorkInFlight::pending().empty()) << "a share that went is no work under way";
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return temporaryFileNames().empty(); }, 30))
+        << ::testing::PrintToString(temporaryFileNames());
 }
 
 TEST_F(QVCameraRollSharerTest, WithoutAccessItAlertsAndFailsWithoutLoading) {

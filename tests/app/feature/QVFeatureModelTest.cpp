@@ -27,6 +27,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/runtime/Injector.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,31 +62,6 @@ public:
 namespace {
 namespace QVFeatureModelTest {
 
-class Log : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-Log& log() {
-    static const auto target = [] {
-        auto made = std::make_shared<Log>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
-}
-
 void setUp() {
     QVFeatureRegisterClasses();
     // The painting model's items hold painting models, read by class name.
@@ -95,7 +71,7 @@ void setUp() {
     // The collage model's grid items hold wrapped grid models.
     QVComposeFeaturesRegisterClasses();
     pf::registerClasses<QVTestItemProvider, QVTestDeletingCollection, QVLocalizationTables, MVAdjustProcessor>();
-    log();
+    CapturingLogTarget::registered();
 }
 
 pf::Value json(std::string_view text) {
@@ -555,8 +531,8 @@ TEST(QVFeatureModelDataProviderTest, ProvidersFillCollectionsAndReportErrors) {
     auto album = std::dynamic_pointer_cast<QVFeatureItemCollection>(model->itemForKeyPath("Album"));
     EXPECT_NE(model->itemForKeyPath("Album.Photo"), nullptr);
     EXPECT_EQ(album->dataProvider()->attachedCollection(), album);
-    EXPECT_TRUE(log().contains("The items of Broken cannot be shown"));
-    EXPECT_FALSE(log().contains("The items of Album cannot be shown"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("The items of Broken cannot be shown"));
+    EXPECT_FALSE(CapturingLogTarget::registered().contains("The items of Album cannot be shown"));
 
     // A second provider is refused.
     EXPECT_THROW(album->setDataProvider(std::make_shared<QVTestItemProvider>()), MVInternalInconsistencyException);

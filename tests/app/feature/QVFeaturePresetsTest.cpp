@@ -19,35 +19,11 @@
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "platform/ui/views/View.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVFeaturePresetsTest {
-
-class Log : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-Log& log() {
-    static const auto target = [] {
-        auto made = std::make_shared<Log>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
-}
 
 class PresetsModule : public pf::InjectorModule {
 public:
@@ -69,7 +45,7 @@ class QVFeaturePresetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
-        log();
+        CapturingLogTarget::registered();
         module = std::make_shared<PresetsModule>();
         module->storage =
             *QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections);
@@ -286,12 +262,13 @@ TEST_F(QVFeaturePresetsTest, DamagedStoredIntensitiesAreDroppedAndLogged) {
     EXPECT_EQ(preset(*model, "Presets.Quarvel.Bright")->intensity(), 0.8);
     EXPECT_FALSE(preset(*model, "Presets.Quarvel.Warm")->intensity());
     EXPECT_EQ(preset(*model, "Presets.Quarvel.Cool")->intensity(), 0.25);
-    EXPECT_TRUE(log().contains("Stored intensity of preset Presets.Quarvel.Bright is not a number in [0, 1]"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains(
+        "Stored intensity of preset Presets.Quarvel.Bright is not a number in [0, 1]"));
 
     ASSERT_TRUE(module->storage->setObject(pf::Value("nonsense"), key).ok());
     auto again = load();
     EXPECT_EQ(preset(*again, "Presets.Quarvel.Bright")->intensity(), 0.8);
-    EXPECT_TRUE(log().contains("are a string, not a dictionary"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("are a string, not a dictionary"));
 }
 
 TEST(QVViewObjectTagTest, FindsTheFirstTaggedViewDepthFirst) {

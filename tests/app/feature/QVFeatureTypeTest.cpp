@@ -8,35 +8,11 @@
 #include "MVKit/MVLogger.h"
 #include "app/features/geometry/QVVavezidoViewController.h"
 #include "platform/runtime/ClassDescription.h"
+#include "tests/support/CapturingLogTarget.h"
 
 
 namespace {
 namespace QVFeatureTypeTest {
-
-class Log : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-Log& log() {
-    static const auto target = [] {
-        auto made = std::make_shared<Log>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
-}
 
 TEST(QVFeatureTypeTest, TwentyFiveFieldsInValueOrder) {
     const auto fields = QVFeatureType::fields();
@@ -81,7 +57,7 @@ TEST(QVFeatureTypeTest, NamesDerivedFromTheShortName) {
 }
 
 TEST(QVFeatureTypeTest, ScreenClassComesFromTheRegistryOrIsRefusedWithALog) {
-    log();
+    CapturingLogTarget::registered();
     pf::registerClasses<QVVavezidoViewController>();
     const pf::Class* found = QVFeatureType(QVFeatureTypeVavezido).featureViewControllerClass();
     ASSERT_NE(found, nullptr);
@@ -89,8 +65,8 @@ TEST(QVFeatureTypeTest, ScreenClassComesFromTheRegistryOrIsRefusedWithALog) {
 
     // No screen of that name exists (yet): refused, never raised.
     EXPECT_EQ(QVFeatureType(QVFeatureTypeTiltShift).featureViewControllerClass(), nullptr);
-    EXPECT_TRUE(log().contains("No feature view controller found for type <QVFeatureType"));
-    EXPECT_TRUE(log().contains("QVFeatureTypeTiltShift: 15>"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("No feature view controller found for type <QVFeatureType"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("QVFeatureTypeTiltShift: 15>"));
     // A value outside the fields names no feature.
     EXPECT_EQ(QVFeatureType(99).featureViewControllerClass(), nullptr);
 }

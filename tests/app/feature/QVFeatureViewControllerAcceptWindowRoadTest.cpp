@@ -3,7 +3,9 @@
 // edit accepted with ✓. On a software renderer the long work of each step (the screen's first
 // picture, the full-size result, the edit's files) runs off the main thread, and all the while the
 // window goes on drawing: the opening transition, the progress over the last picture of the canvas
-// while the full-size result renders, the transition back, until the accepted photo shows.
+// while the full-size result renders, the transition back, until the accepted photo shows. And a
+// new user's first accept, with the tool tips on: the Compare tip up over the progress bar when ✓
+// is clicked, and what shows under the bar watched until the screen goes.
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -16,7 +18,11 @@
 #include <string>
 
 #include "MVEngine/gpu/MVBandedDraw.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/views/QVProgressAnimationView.h"
 #include "app/features/tone/QVClarityViewController.h"
+#include "app/tutorials/QVToolTipView.h"
+#include "app/tutorials/QVToolTipsBehavior.h"
 #include "platform/ui/input/WindowHost.h"
 #include "tests/app/features/FeatureWindowRoadSupport.h"
 #include "tests/support/TestSupport.h"
@@ -207,6 +213,12 @@ protected:
     }
 };
 
+// The same launch as a new user gets it: with the tool tips on.
+class QVAcceptProgressWindowRoadTest : public QVFeatureViewControllerAcceptWindowRoadTest {
+protected:
+    bool showsToolTips() const override { return true; }
+};
+
 }  // namespace
 
 TEST_F(QVFeatureViewControllerAcceptWindowRoadTest, OpenEditAndAcceptOverA12MegapixelPhotoKeepTheWindowDrawing) {
@@ -320,6 +332,95 @@ TEST_F(QVFeatureViewControllerAcceptWindowRoadTest, OpenEditAndAcceptOverA12Mega
     // Clarity pulls the large-scale tones towards mid grey, as its file has it too.
     EXPECT_LT(largeScaleSpread(after), 0.8 * largeScaleSpread(before));
     EXPECT_NEAR(largeScaleSpread(after), largeScaleSpread(step), 0.1 * largeScaleSpread(step));
+}
+
+
+// A new user's first Clarity edit over a 12-megapixel photo: the value dragged on the canvas with
+// the mouse brings up the Compare tip over the progress bar under the top bar; ✓ clicked while it
+// shows. From the moment the progress is due until the screen goes, what the X server shows under
+// the bar changes at least every tenth of a second: the tip has made way for it, and the bar moves
+// however long the full-size result takes.
+TEST_F(QVAcceptProgressWindowRoadTest, AcceptWithTheFirstTipUpShowsTheProgressMovingAllTheWay) {
+    ASSERT_EQ(session()->mainScreenTexture()->size(), cv::Size2d(kPhotoSize));
+    auto screen = openFeature<QVClarityViewController>(kImageSection, 1, kLongStep);
+    ASSERT_TRUE(screen);
+    clickItem(*screen, "Adjust");
+    clickItem(*screen, "Adjust.Clarity");
+    const MVView& canvas = *screen->mvView();
+    const pf::Rect c = canvas.convertRectToView(canvas.bounds(), nullptr);
+    hands().drag({{c.minX() + 0.15 * c.width(), c.midY()}, {c.maxX() - 0.1 * c.width(), c.midY()}});
+    auto tips = screen->toolTipsBehavior();
+    ASSERT_TRUE(tips);
+    ASSERT_TRUE(waitFor([&] { return tips->tipView() && tips->tipView()->alpha() >= 1 && still(); }))
+        << "the first value change brings up no tip";
+    const std::string tipText = tips->tipView()->attributedText()->string();
+    EXPECT_EQ(tipText.rfind("Press and hold Compare", 0), 0u) << tipText;
+    auto bar = screen->progressAnimationBehavior()->progressView();
+    const pf::Rect strip = bar->convertRectToView(bar->bounds(), nullptr);
+    const auto bubble = tips->tipView()->backgroundView();
+    ASSERT_TRUE(bubble->convertRectToView(bubble->bounds(), nullptr).intersects(strip))
+        << "the tip does not cover the progress bar (the case this road walks)";
+    const std::size_t stepsBefore = editingSteps();
+
+    using Clock = std::chrono::steady_clock;
+    const double due = screen->progressAnimationBehavior()->progressStartDelay();
+    std::weak_ptr<QVClarityViewController> watched = screen;
+    Clock::time_point clicked, lastChange;
+    Clock::duration longestStill{};
+    cv::Mat shown;
+    bool watching = false, ended = false, tipWhileRendering = false, rendered = false;
+    int changes = 0;
+    eachTurn() = [&] {
+        if (ended) return;
+        const auto at = Clock::now();
+        auto s = watched.lock();
+        // The wait ends where the screen starts to go.
+        if (!s || s->isBeingDismissed()) {
+            if (watching) longestStill = std::max(longestStill, at - lastChange);
+            ended = true;
+            return;
+        }
+        if (s->isAcceptRenderingInBackground()) {
+            rendered = true;
+            if (tips->tipView()) tipWhileRendering = true;
+        }
+        if (!watching) {
+            if (at - clicked < std::chrono::duration<double>(due)) return;
+            watching = true;
+            lastChange = at;
+        }
+        const cv::Mat now = hands().screenshot(strip);
+        if (now.empty()) return;
+        if (!shown.empty() && now.size() == shown.size() && cv::norm(now, shown, cv::NORM_INF) > 0) {
+            longestStill = std::max(longestStill, at - lastChange);
+            lastChange = at;
+            ++changes;
+        }
+        shown = now;
+    };
+    clicked = Clock::now();
+    click(*screen->topBar()->acceptButton());
+    screen.reset();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !main()->featureViewController() && !delegate()->rootViewController()->presentedViewController() &&
+                   still();
+        },
+        kLongStep))
+        << "the accepted screen does not go";
+    eachTurn() = nullptr;
+    const double longest = FrameWatch::milliseconds(longestStill);
+    std::printf("Under the progress bar: %d changes, the longest still stretch %.0f ms\n", changes, longest);
+
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(rendered) << "the full-size result was not rendered in the background";
+    EXPECT_FALSE(tipWhileRendering) << "the tip stayed up while the accept rendered";
+    EXPECT_GE(changes, 3);
+    EXPECT_LE(longest, 100) << "the pixels under the progress bar stood still for " << longest << " ms";
+    // The history holds the edit (the first one also keeps the original, as its first step).
+    EXPECT_GE(editingSteps(), stepsBefore + 1);
+    EXPECT_EQ(session()->project()->descriptionOfEditingStepAtIndex(editingSteps() - 1),
+              std::optional<std::string>("Clarity"));
 }
 
 }  // namespace qvtest

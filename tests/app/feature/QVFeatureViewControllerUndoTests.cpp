@@ -42,7 +42,7 @@
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -290,7 +290,8 @@ TEST_F(QVFeatureScreenUndoTest, StoredSettingsTheProcessorCannotTakeAreRefused) 
         EXPECT_NO_THROW(screen->setImageProcessorInputModel(damaged)) << c.what;
         EXPECT_EQ(screen->imageProcessor()->inputModel(), good) << c.what;
         ASSERT_FALSE(log.lines().empty()) << c.what;
-        EXPECT_NE(log.lines().back().find("refused the stored settings of a step"), std::string::npos) << c.what;
+        EXPECT_NE(log.lines().back().find("The stored settings of an undo step are not used"), std::string::npos) << c.what;
+        EXPECT_EQ(log.lines().back().find("Processor"), std::string::npos) << log.lines().back();
         EXPECT_NE(log.lines().back().find(c.logged), std::string::npos) << log.lines().back();
     }
     pf::Dictionary other = good;

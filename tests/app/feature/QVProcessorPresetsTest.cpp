@@ -32,6 +32,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 // The adjust processor with brightness, contrast and exposure blending, exposure from a base of
@@ -66,36 +67,11 @@ public:
 namespace {
 namespace QVProcessorPresetsTest {
 
-class Log : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-Log& log() {
-    static const auto target = [] {
-        auto made = std::make_shared<Log>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
-}
-
 class QVProcessorPresetsTest : public gputest::GPUTest3 {
 protected:
     void SetUp() override {
         GPUTest3::SetUp();
-        log();
+        CapturingLogTarget::registered();
         input = MVMMTexture::makeWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(90, 120, 150, 255)));
         output = MVMMTexture::makeWithPropertiesOf(*input);
     }
@@ -184,8 +160,8 @@ TEST_F(QVProcessorPresetsTest, BadPresetEntriesAreDroppedAndLogged) {
     EXPECT_DOUBLE_EQ(processor->saturation(), 0.5);
     const auto converted = *qv_presetInputModel(*processor);
     EXPECT_EQ(converted.size(), 1u);
-    EXPECT_TRUE(log().contains("Preset P: value of brightness dropped"));
-    EXPECT_TRUE(log().contains("Preset P: value of contrast dropped"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Preset P: value of brightness dropped"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Preset P: value of contrast dropped"));
 }
 
 TEST_F(QVProcessorPresetsTest, ChangesAreMarkedWhileTheyRunAndObserved) {
@@ -393,7 +369,8 @@ TEST_F(QVPresetBehaviorTest, StoredUserPresetsWithBadIntensitiesAreDroppedAndLog
     behavior = std::make_unique<QVPresetBehavior>(model, processor);
     EXPECT_EQ(userKeys(), (std::vector<std::string>{"AD1", "AD5"}));
     for (const char* dropped : {"AD2", "AD3", "AD4"})
-        EXPECT_TRUE(log().contains(std::string("the stored item ") + dropped + " is dropped")) << dropped;
+        EXPECT_TRUE(CapturingLogTarget::registered().contains(
+            std::string("the stored item ") + dropped + " is dropped")) << dropped;
 
     // The thumbnails of what is left render on the GPU queue without failing.
     behavior->setIsPresetsCategoryActive(true);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "MVKit/MVException.h"
 #include "app/feature/views/QVProgressAnimationView.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -109,6 +112,52 @@ TEST_F(QVProgressAnimationBehaviorTest, EndingEmptiesAtOnceAndTheNextStartBegins
     // The completion of the removed animation does not end the new one.
     advance(1);
     EXPECT_TRUE(behavior->isIntermediateAnimationInProgress());
+}
+
+// Where the bar's sweep shows now (its left edge), or none while it is hidden.
+std::optional<double> shownSweep(const QVProgressAnimationView& bar) {
+    if (bar.sweepView()->isHidden()) return std::nullopt;
+    auto layer = bar.sweepView()->layer()->presentationLayer();
+    return (layer ? layer : bar.sweepView()->layer())->frame().minX();
+}
+
+// Long after the curve has flattened (a pixel every few seconds), the sweep still moves the bar on
+// every frame, from the moment the bar starts until the animation ends, when the view leaves its
+// window too; a new start runs it again.
+TEST_F(QVProgressAnimationBehaviorTest, TheSweepMovesOnEveryFrameUntilTheAnimationEnds) {
+    behavior->startAnimation();
+    advance(0.4);
+    const auto waiting = shownSweep(*bar);
+    ASSERT_TRUE(waiting);
+    EXPECT_LE(*waiting + bar->sweepView()->frame().width(), 0) << "left of the bar during the start delay";
+    advance(0.1);
+    for (double upTo : {1.0, 20.0, 60.0}) {
+        // Frames 1/60 s apart over two runs of the sweep, at that time after the start.
+        advance(upTo - (now() - 100));
+        std::optional<double> last = shownSweep(*bar);
+        int moved = 0, frames = 0;
+        for (int i = 0; i < 144; ++i, ++frames) {
+            advance(1.0 / 60);
+            const auto at = shownSweep(*bar);
+            ASSERT_TRUE(at) << upTo;
+            if (last && std::abs(*at - *last) >= 1) ++moved;
+            last = at;
+        }
+        // A run crosses 300 + 60 points in 1.2 s: 5 points a frame; the wrap from the end to the
+        // start moves it too.
+        EXPECT_EQ(moved, frames) << "the sweep stood still in some frames " << upTo << " s after the start";
+        EXPECT_TRUE(pf::RenderServer::shared().hasAnimations());
+    }
+    behavior->endAnimation();
+    EXPECT_FALSE(shownSweep(*bar)) << "no sweep stays after the work";
+    EXPECT_FALSE(bar->isSweeping());
+
+    behavior->startAnimation();
+    advance(0.5 + 0.3);
+    EXPECT_TRUE(shownSweep(*bar));
+    bar->removeFromSuperview();
+    EXPECT_FALSE(bar->isSweeping()) << "a sweep off screen stops";
+    EXPECT_FALSE(shownSweep(*bar));
 }
 
 TEST_F(QVProgressAnimationBehaviorTest, DeterminateProgressAndVisibilityAnimate) {

@@ -9,6 +9,7 @@
 #include "MVKit/MVException.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/help/resources/QVHelpRemoteResourcesProvider.h"
+#include "app/help/resources/QVRemoteResourcesProvider.h"
 #include "app/storage/database/QVSQLiteConnectionManager.h"
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/database/QVStorageKeys.h"
@@ -126,6 +127,45 @@ TEST_F(QVHelpRemoteResourcesPrefetcherTest, TheShippedLayoutIsFetchedThroughFile
     auto first = run(serverURL);
     EXPECT_FALSE(first.success);
     EXPECT_TRUE(QVHelpRemoteResourcesPrefetcher(nullptr, storage_).didPrefetchHelpResourcesForHelpDocumentNamed("HelpClarity"));
+}
+
+// The process's peak resident memory in bytes since the last reset (Linux's VmHWM).
+std::uint64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A server that never ends a body: each help medium is cut at its cap, on disk and not in memory
+// (the peak resident memory of the run stays far below even one capped body), and nothing of it
+// stays in the temporary folder.
+TEST_F(QVHelpRemoteResourcesPrefetcherTest, AnEndlessBodyIsCutAtItsCapWithoutBeingHeldInMemory) {
+    qvtest::LoopbackHttpServer server(served_.path());
+    const auto serverURL = *pf::Url::fromString(server.url("/endless/help/v1.2.5"));
+    // Writing 5 resets the peak to the present resident size.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = peakResidentBytes();
+    ASSERT_GT(before, 0u);
+    const auto result = run(serverURL);
+    // The kernel's counters lag by a few pages: a peak a little under the start is no growth.
+    const std::uint64_t after = peakResidentBytes();
+    const std::uint64_t grown = after > before ? after - before : 0;
+    ASSERT_TRUE(result.done);
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(QVHelpRemoteResourcesPrefetcher(nullptr, storage_).didPrefetchHelpResourcesForHelpDocumentNamed("HelpClarity"));
+    // Clarity's two media and Adjust's image were each cut at the cap.
+    EXPECT_EQ(server.requests("/endless/help/v1.2.5/clarity/drag.mp4"), 1);
+    EXPECT_EQ(server.requests("/endless/help/v1.2.5/clarity/overview.jpg"), 1);
+    ASSERT_TRUE(result.error);
+    EXPECT_NE(result.error->description().find("larger than " + std::to_string(QVRemoteResourcesProvider::MaximalTemporaryFileBytes)),
+              std::string::npos)
+        << result.error->description();
+    EXPECT_LT(grown, 48ull << 20) << "the peak grew by " << (grown >> 20) << " MB";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pf::AppFolders::temporaryDirectory(), ec))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
 }  // namespace QVHelpRemoteResourcesPrefetcherTests_

@@ -31,7 +31,7 @@ extern "C" {
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // tutorial slide (a capitalised word or run of them, or "the X section" of the features pane) is
 // the title of a pane section, a feature, a toolbar category or an item a user can see. A help
 // text of one feature names that feature's own items; shared texts name anything that exists.
+// Every control a text tells the user to use (the question mark, the check mark, the cross, the
+// title, the Quarvel button, ...) is one the bars of its screen show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +24,16 @@
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/pane/QVMainMenuDataSource.h"
 #include "app/shell/pane/QVMainMenuModel.h"
+#include "app/toolbars/bars/QVBadgedTopBarButton.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "platform/ui/widgets/Label.h"
+#include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -177,6 +187,99 @@ std::vector<Text> shippedTexts() {
     return texts;
 }
 
+// The screens a text speaks of: a feature's help and the tips shown in features, the feature
+// screen; the main screen's tips, the main screen; a tutorial slide, either.
+enum ScreenSet : unsigned { kMainScreen = 1, kFeatureScreen = 2 };
+unsigned screensOf(const Text& t) {
+    if (t.where.starts_with("ToolTip.Main.")) return kMainScreen;
+    if (t.where.starts_with("ToolTip.") || t.where.starts_with("Help")) return kFeatureScreen;
+    return kMainScreen | kFeatureScreen;
+}
+
+// The controls a text may tell the user to use, by the words that name them (in the text in
+// lower case, its bold tags taken out).
+struct Control {
+    std::string name;
+    std::regex words;
+};
+const std::vector<Control>& namedControls() {
+    static const std::vector<Control> controls = {
+        {"question mark", std::regex(R"(question mark|(^|\s)\?([\s,.;:)]|$))")},
+        {"check mark", std::regex(R"(check ?mark|\btick\b|✓|✔)")},
+        {"cross", std::regex(R"(\bcross\b|✕|✖)")},
+        {"title", std::regex(R"(\btitle\b|feature's name)")},
+        {"arrow", std::regex(R"(\barrow\b)")},
+        {"top bar", std::regex(R"(\btop bar\b)")},
+        {"Quarvel button", std::regex(R"(quarvel button|(^|\s)q([\s,.;:)]|$))")},
+    };
+    return controls;
+}
+
+std::vector<std::string> controlsNamedIn(const std::string& text) {
+    const std::string plain = lower(std::regex_replace(text, std::regex("</?b>"), ""));
+    std::vector<std::string> named;
+    for (const auto& control : namedControls())
+        if (std::regex_search(plain, control.words)) named.push_back(control.name);
+    return named;
+}
+
+// Whether the view shows on the screen: in the window, drawn (not hidden, not transparent, up to
+// the window) and with room in it.
+bool shows(const pf::View& view) {
+    if (!view.window()) return false;
+    for (const pf::View* v = &view; v; v = v->superview().get())
+        if (v->isHidden() || v->alpha() <= 0.01) return false;
+    const pf::Rect inWindow = view.convertRectToView(view.bounds(), nullptr);
+    return inWindow.width() >= 1 && inWindow.height() >= 1 && inWindow.intersects(view.window()->bounds());
+}
+
+// Views of a bar that show the text (a label's, a button's title).
+bool showsText(const pf::View& root, const std::string& text) {
+    if (const auto* label = dynamic_cast<const pf::Label*>(&root); label && label->text() == text && shows(root))
+        return true;
+    if (const auto* button = dynamic_cast<const pf::Button*>(&root);
+        button && button->currentTitle() == std::optional<std::string>(text) && shows(root))
+        return true;
+    for (const auto& sub : root.subviews())
+        if (showsText(*sub, text)) return true;
+    return false;
+}
+
+// The top bars as the screens show them, and where each of the controls is on them.
+struct Bars {
+    std::shared_ptr<QVMainTopBarView> main;
+    std::shared_ptr<QVFeatureTopBarView> feature;
+
+    bool showsControl(const std::string& control, unsigned screens) const {
+        auto onMain = [&](auto&& found) { return (screens & kMainScreen) && found(*main); };
+        auto onFeature = [&](auto&& found) { return (screens & kFeatureScreen) && found(*feature); };
+        auto image = [](const pf::Button& button) { return button.currentImage() != nullptr && shows(button); };
+        if (control == "question mark") {
+            auto drawn = [](const pf::View& bar) { return showsText(bar, "?"); };
+            return onMain(drawn) || onFeature(drawn);
+        }
+        if (control == "check mark")
+            return onFeature([&](const QVFeatureTopBarView& bar) { return image(*bar.acceptButton()); });
+        if (control == "cross")
+            return onFeature([&](const QVFeatureTopBarView& bar) { return image(*bar.rejectButton()); });
+        if (control == "title")
+            return onFeature([](const QVFeatureTopBarView& bar) {
+                return !bar.featureLabel()->text().empty() && shows(*bar.featureLabel());
+            });
+        if (control == "arrow")
+            return onFeature([](const QVFeatureTopBarView& bar) {
+                return bar.arrowImageView()->image() != nullptr && shows(*bar.arrowImageView());
+            });
+        if (control == "top bar")
+            return onMain([](const pf::View& bar) { return shows(bar); }) ||
+                   onFeature([](const pf::View& bar) { return shows(bar); });
+        if (control == "Quarvel button")
+            return onMain([&](const QVMainTopBarView& bar) { return image(*bar.buttons().at(QVMainTopBarButtonProduct)); });
+        ADD_FAILURE() << "the bars know no control " << control;
+        return false;
+    }
+};
+
 }  // namespace QVTextsNameWhatExistsTest_
 }  // namespace
 
@@ -218,4 +321,64 @@ TEST_F(QVTextsNameWhatExistsTest, EveryShippedTextNamesWhatTheApplicationShows) 
     const auto texts = shippedTexts();
     ASSERT_GT(texts.size(), 60u);
     for (const auto& t : texts) EXPECT_EQ(unknownNames(t, v), std::vector<std::string>{}) << t.where << ": " << t.text;
+}
+
+// The top bars of the two screens in a phone's window, as the screens put them there.
+class QVTextsNameShownControlsTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        QVAppDelegate::registerClasses();
+        window->makeKeyAndVisible();
+        bars.main = QVMainTopBarView::make(pf::Rect::make(0, 20, 375, 44));
+        window->addSubview(bars.main);
+        bars.feature = QVFeatureTopBarView::make("Clarity");
+        bars.feature->setFrame(pf::Rect::make(0, 20, 375, 44));
+        window->addSubview(bars.feature);
+        window->layoutIfNeeded();
+        runLoop();
+    }
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    Bars bars;
+};
+
+// The reading of controls, and the bars' controls as the screens show them.
+TEST_F(QVTextsNameShownControlsTest, ControlsAreReadFromTheTextsAndFoundOnTheBars) {
+    const struct {
+        std::string text;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"Pull the top bar down, or tap <b>?</b>, for help with this feature.", {"question mark", "top bar"}},
+        {"Tap the question mark for help.", {"question mark"}},
+        {"Why not try it?", {}},
+        {"Tap the check mark to keep the edit, or the cross to leave it.", {"check mark", "cross"}},
+        {"Tap the feature's <b>title</b> for help.", {"title"}},
+        {"Tap <b>Q</b> for your settings.", {"Quarvel button"}},
+        {"The Quarvel button at the top left opens tutorials.", {"Quarvel button"}},
+        {"Quick edits and equalised skies.", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(controlsNamedIn(c.text), c.named) << c.text;
+
+    for (const char* shown : {"check mark", "cross", "title", "arrow", "top bar"})
+        EXPECT_TRUE(bars.showsControl(shown, kFeatureScreen)) << shown << " on the feature screen";
+    EXPECT_FALSE(bars.showsControl("Quarvel button", kFeatureScreen));
+    EXPECT_TRUE(bars.showsControl("Quarvel button", kMainScreen));
+    EXPECT_FALSE(bars.showsControl("cross", kMainScreen));
+    // Neither bar draws a question mark; a faded accept button does not show.
+    EXPECT_FALSE(bars.showsControl("question mark", kMainScreen | kFeatureScreen));
+    bars.feature->setAcceptAlpha(0);
+    EXPECT_FALSE(bars.showsControl("check mark", kFeatureScreen));
+}
+
+TEST_F(QVTextsNameShownControlsTest, EveryShippedTextNamesControlsItsScreenShows) {
+    const auto texts = shippedTexts();
+    ASSERT_GT(texts.size(), 60u);
+    std::size_t naming = 0;
+    for (const auto& t : texts) {
+        const auto named = controlsNamedIn(t.text);
+        naming += named.empty() ? 0 : 1;
+        for (const auto& control : named)
+            EXPECT_TRUE(bars.showsControl(control, screensOf(t)))
+                << t.where << " names the " << control << ", which its screen does not show: " << t.text;
+    }
+    EXPECT_GE(naming, 4u) << "the texts that tell the user which control to use are read";
 }

@@ -95,6 +95,16 @@ namespace QVApplicationLaunchTestSupport_ {
 inline constexpr double kSettleSeconds = 30;
 inline constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
 
+// The window of the launched application as it shows now, saved under the name among the test's
+// screenshots; empty when it could not be drawn.
+inline cv::Mat windowScreenshot(QVAppDelegate& delegate, const std::string& name) {
+    auto shot = delegate.window()->renderImage();
+    EXPECT_TRUE(shot.ok());
+    if (!shot.ok()) return {};
+    qvtest::saveScreenshot((*shot)->mat(), name);
+    return (*shot)->mat().clone();
+}
+
 // The largest channel difference between the canvas and the photo decoded by OpenCV, over 15×15
 // patch means at a grid of points inside the photo. The canvas shows the photo fitted into the
 // framebuffer; the mapping from content pixels to framebuffer pixels is the canvas's own.
@@ -196,13 +206,7 @@ protected:
         EXPECT_EQ(asset->filePath()->suffixPath().rfind("DemoPhoto", 0), 0u) << asset->filePath()->suffixPath();
         return asset->filePath()->path().value_or("");
     }
-    cv::Mat screenshot(const std::string& name) {
-        auto shot = delegate->window()->renderImage();
-        EXPECT_TRUE(shot.ok());
-        if (!shot.ok()) return {};
-        qvtest::saveScreenshot((*shot)->mat(), name);
-        return (*shot)->mat().clone();
-    }
+    cv::Mat screenshot(const std::string& name) { return windowScreenshot(*delegate, name); }
 
     // Every visible cell of the bottom toolbar shows its item's icon, drawn in light strokes over the
     // dark bar, and its item's title.

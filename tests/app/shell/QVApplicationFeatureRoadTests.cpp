@@ -9,6 +9,55 @@ namespace QVApplicationFeatureRoadTests_ {
 
 using namespace QVApplicationLaunchTestSupport_;
 
+// The roads from the features pane: the whole application as a user starts it, with the feature
+// classes they open.
+class QVApplicationFeatureRoadTest : public qvtest::ApplicationRoadTest {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        ApplicationRoadTest::SetUp();
+    }
+    void settle() {
+        pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds);
+        ASSERT_TRUE(settled.ok()) << settled.error().debugDescription();
+    }
+    cv::Mat screenshot(const std::string& name) { return windowScreenshot(*delegate, name); }
+    static bool mainModuleBound() { return pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr; }
+    void TearDown() override {
+        session.reset();
+        ApplicationRoadTest::TearDown();
+    }
+    // Launches with the photo open on the main screen: its session and the picture it starts from.
+    void launchWithThePhoto() {
+        session = launchWithPhoto(photo, kSettleSeconds);
+        ASSERT_TRUE(session);
+        original = session->mainScreenTexture()->image();
+    }
+    // The next launch, once the test has let go of the feature screen: the session's project is
+    // reopened with the original and the one edit.
+    void relaunchWithTheEditKept() {
+        const std::string project = session->project()->identifier();
+        session.reset();
+        quit();
+        launch();
+        settle();
+        auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+        ASSERT_TRUE(reopened) << "the remembered project is opened";
+        EXPECT_EQ(reopened->identifier(), project);
+        ASSERT_TRUE(main()->session());
+        EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    }
+    // Whether the feature screen has gone from over the main screen.
+    bool featureScreenGone() const {
+        return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController();
+    }
+
+    const std::filesystem::path photo = qvtest::fixturePath("photos/building.jpg");
+    std::shared_ptr<QVSession> session;
+    cv::Mat original;
+};
+
 // A finger's tap on a button of a state bar, once it shows, enabled and at rest under the finger.
 void tapStateBarButton(pf::TouchSynthesizer& touches, const QVStateBarView& bar, std::uint64_t item) {
     auto button = bar.buttonForItem(item);
@@ -93,20 +142,9 @@ TEST_F(QVApplicationLaunchTest, AFeatureOpensByNameForTheScreenshot) {
 // changes the photo, the top bar's accept makes it one edit of the session named "Clarity" whose
 // pixels are the clarity processor's own output for the same input, the main screen's undo shows
 // the original and redo the edit again, and the next launch reopens the project with the edit.
-TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
-    const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
-    ASSERT_TRUE(session);
-    const cv::Mat original = session->mainScreenTexture()->image();
-    auto root = delegate->rootViewController();
+TEST_F(QVApplicationFeatureRoadTest, TheClarityRoadFromThePaneToAKeptEdit) {
+    ASSERT_NO_FATAL_FAILURE(launchWithThePhoto());
     pf::TouchSynthesizer touches(delegate->window());
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
 
     // The pane: the image category, then its Clarity row.
     auto pane = main()->mainMenu();
@@ -144,7 +182,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
         << "the screen is at rest and the accept button under the finger";
     const pf::Dictionary settings = screen->featureProcessor()->inputModel();
     qvtest::tapView(touches, *accept, std::nullopt, 0);
-    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+    ASSERT_TRUE(waitFor([&] { return featureScreenGone(); }))
         << "the accepted screen goes away";
     EXPECT_TRUE(main()->areModulesInInjector());
     EXPECT_TRUE(mainModuleBound());
@@ -203,18 +241,8 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
         ASSERT_GT(area.area(), 0);
         EXPECT_GT(cv::countNonZero(gray(area) > 200), area.area() / 40) << "the compare icon is seen";
     }
-    const std::string project = session->project()->identifier();
-    session.reset();
     screen.reset();
-    quit();
-
-    launch();
-    settle();
-    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
-    ASSERT_TRUE(reopened) << "the remembered project is opened";
-    EXPECT_EQ(reopened->identifier(), project);
-    ASSERT_TRUE(main()->session());
-    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    ASSERT_NO_FATAL_FAILURE(relaunchWithTheEditKept());
     EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
 }
@@ -225,25 +253,14 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
 // changes the mask brushes while it moves; the state bar's undo and redo step through the mask
 // inside the feature; accepting gives one session edit whose pixels are the clarity output and the
 // photo mixed by the painted mask (upsampled on the CPU), and the next launch shows that edit.
-TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
-    const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
-    ASSERT_TRUE(session);
-    const cv::Mat original = session->mainScreenTexture()->image();
-    auto root = delegate->rootViewController();
+TEST_F(QVApplicationFeatureRoadTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
+    ASSERT_NO_FATAL_FAILURE(launchWithThePhoto());
     pf::TouchSynthesizer touches(delegate->window());
     // Paces a finger's moves.
     auto pause = [](double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); };
     // Until what a step did is drawn and nothing on screen moves.
     auto untilStill = [](const char* step) {
         EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << step << ": the screen comes to rest";
-    };
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     };
 
     auto screen = qvtest::openFeatureRow<QVClarityViewController>(*delegate, touches, kImageSection, 1, kSettleSeconds);
@@ -374,7 +391,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
         << "the canvas is drawn again and the accept button at rest under the finger";
     const pf::Dictionary settings = screen->featureProcessor()->inputModel();
     qvtest::tapView(touches, *accept, std::nullopt, 0);
-    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }));
+    ASSERT_TRUE(waitFor([&] { return featureScreenGone(); }));
     ASSERT_EQ(session->project()->editingSteps(), 2u);
     EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
 
@@ -397,18 +414,8 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     EXPECT_LE(qvtest::largestDifference(edited, expected), 2);
     EXPECT_GT(qvtest::largestDifference(edited, output->image()), 10) << "the wiped stroke shows the photo";
     EXPECT_GT(qvtest::largestDifference(edited, original), 10) << "the rest shows the effect";
-    const std::string project = session->project()->identifier();
-    session.reset();
     screen.reset();
-    quit();
-
-    launch();
-    settle();
-    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
-    ASSERT_TRUE(reopened) << "the remembered project is opened";
-    EXPECT_EQ(reopened->identifier(), project);
-    ASSERT_TRUE(main()->session());
-    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    ASSERT_NO_FATAL_FAILURE(relaunchWithTheEditKept());
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
 }
 
@@ -418,21 +425,10 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
 // then shows a picture of the canvas's size with the processor's pixels, its undo brings the
 // photo back at the photo's size and redo the canvas again, and the next launch reopens the
 // project with the edit at its own size.
-TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) {
+TEST_F(QVApplicationFeatureRoadTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) {
     constexpr long kCanvasSection = 0;  // Crop, Skew, Refit, Vavezido
-    const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
-    ASSERT_TRUE(session);
-    const cv::Mat original = session->mainScreenTexture()->image();
-    auto root = delegate->rootViewController();
+    ASSERT_NO_FATAL_FAILURE(launchWithThePhoto());
     pf::TouchSynthesizer touches(delegate->window());
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
 
     auto pane = main()->mainMenu();
     ASSERT_NE(pane->state(), QVMainMenuViewStateClosed);
@@ -453,7 +449,7 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
 
     auto accept = screen->topBar()->acceptButton();
     qvtest::tapView(touches, *accept, std::nullopt, 0);
-    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+    ASSERT_TRUE(waitFor([&] { return featureScreenGone(); }))
         << "the accepted screen goes away";
     EXPECT_TRUE(main()->areModulesInInjector());
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
@@ -486,19 +482,9 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(720, 1280));
     screenshot("QVMainScreen-vavezido-accepted");
-    const std::string project = session->project()->identifier();
-    session.reset();
     processor.reset();
     screen.reset();
-    quit();
-
-    launch();
-    settle();
-    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
-    ASSERT_TRUE(reopened) << "the remembered project is opened";
-    EXPECT_EQ(reopened->identifier(), project);
-    ASSERT_TRUE(main()->session());
-    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    ASSERT_NO_FATAL_FAILURE(relaunchWithTheEditKept());
     EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1),
               std::optional<std::string>("Vavezido"));
     const cv::Mat kept = main()->session()->mainScreenTexture()->image();
@@ -511,21 +497,10 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
 // brings the screen up, a picked sticker lands selected, Add clones it, undo takes the clone back,
 // and the top bar's accept makes the photo with the sticker one edit of the session, kept by the
 // next launch.
-TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
+TEST_F(QVApplicationFeatureRoadTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
     constexpr long kTextSection = 6;  // Type, Decals, Meme
-    const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
-    ASSERT_TRUE(session);
-    const cv::Mat original = session->mainScreenTexture()->image();
-    auto root = delegate->rootViewController();
+    ASSERT_NO_FATAL_FAILURE(launchWithThePhoto());
     pf::TouchSynthesizer touches(delegate->window());
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
 
     auto screen = qvtest::openFeatureRow<QVDecalsViewController>(*delegate, touches, kTextSection, 1, kSettleSeconds);
     ASSERT_TRUE(screen) << "the Decals row opens the Decals screen";
@@ -542,24 +517,14 @@ TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
 
     auto accept = screen->topBar()->acceptButton();
     qvtest::tapView(touches, *accept, std::nullopt, 0);
-    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+    ASSERT_TRUE(waitFor([&] { return featureScreenGone(); }))
         << "the accepted screen goes away";
     ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
     const cv::Mat edited = session->mainScreenTexture()->image();
     ASSERT_EQ(edited.size(), original.size());
     EXPECT_GT(qvtest::largestDifference(edited, original), 64) << "the sticker is on the photo";
-    const std::string project = session->project()->identifier();
-    session.reset();
     screen.reset();
-    quit();
-
-    launch();
-    settle();
-    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->identifier(), project);
-    ASSERT_TRUE(main()->session());
-    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    ASSERT_NO_FATAL_FAILURE(relaunchWithTheEditKept());
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
 }
 

@@ -2,6 +2,8 @@
 // damaged or newer store, the empty screen, unsaved sessions, the window's life on the bus and a
 // photo that cannot be opened.
 
+#include <chrono>
+#include <fstream>
 #include "tests/app/shell/ApplicationLaunchTestSupport.h"
 
 namespace {
@@ -107,6 +109,24 @@ TEST_F(QVApplicationLaunchTest, ARestartReopensTheRememberedProject) {
     ASSERT_TRUE(reopened) << "the remembered project is opened, not a demo photo";
     EXPECT_EQ(reopened->identifier(), project);
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8);
+}
+
+// Copies an earlier run left in the temporary folder (it ended during a save, say) are removed
+// at the next launch; what the folder got since the launch began stays.
+TEST_F(QVApplicationLaunchTest, TheLaunchRemovesTheTemporaryFilesOfAnEarlierRun) {
+    const auto tmp = pf::AppFolders::temporaryDirectory();
+    for (const char* name : {"Quarvel1.jpg", "Quarvel2.jpg"}) std::ofstream(tmp / name) << "3.6 MB of a photo";
+    std::filesystem::create_directories(tmp / "render" / "frames");
+    std::ofstream(tmp / "render" / "frames" / "1.png") << "a frame";
+    const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"Quarvel1.jpg", "Quarvel2.jpg", "render"}) std::filesystem::last_write_time(tmp / name, earlier);
+    launch();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the earlier run's copies are gone";
+    // One written during this run is this run's own.
+    std::ofstream(tmp / "Quarvel1.jpg") << "this run's";
+    const auto launchBegan = std::filesystem::last_write_time(tmp / "Quarvel1.jpg") - std::chrono::seconds(1);
+    EXPECT_EQ(QVAppDelegate::removeTemporaryLeftovers(launchBegan), 0u);
+    EXPECT_TRUE(std::filesystem::exists(tmp / "Quarvel1.jpg"));
 }
 
 // A store that cannot be read is set aside with everything in it, and the launch goes on with an

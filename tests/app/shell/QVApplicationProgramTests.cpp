@@ -152,6 +152,44 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
     }
 }
 
+// Started for a window on a display that is not there, the program says which display it could
+// not reach rather than that none was asked for; a link far longer than any link handler reads is
+// refused with its length, and the program's own line shows the link shortened.
+TEST_F(QVApplicationLaunchTest, TheProgramNamesTheDisplayItCannotReachAndRefusesAnOverlongLink) {
+    int number = 62;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    const auto run = [&](const std::string& environment, const std::string& arguments) {
+        const std::string command = environment + " QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" +
+                                    qvtest::quarvelExecutable() + "' " + arguments + " 2>&1 >/dev/null";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return std::pair{-1, output};
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        return std::pair{pclose(pipe), output};
+    };
+    const auto [status, output] = run("env -u EGL_PLATFORM DISPLAY=" + display, "");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("quarvel: no display to open a window on (cannot connect to the display " + display + ")"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("DISPLAY unset"), std::string::npos) << output;
+
+    std::string link = "https://edit.quarvel.com/tutorials/clarity";
+    while (link.size() < 120'000) link += "/a";
+    const auto [refused, said] = run("", "--screenshot '" + (home.path() / "shot.png").string() + "' --open-url '" + link + "'");
+    EXPECT_NE(refused, 0);
+    EXPECT_NE(said.find("Deep link refused: The link is " + std::to_string(link.size()) +
+                        " characters long; links of more than 8192 characters are not opened."),
+              std::string::npos)
+        << said.substr(0, 2000);
+    EXPECT_NE(said.find("quarvel: cannot open " + link.substr(0, 120) + "\u2026: "), std::string::npos) << said.substr(0, 2000);
+    EXPECT_LT(said.size(), 2000u) << "the link is not printed whole";
+}
+
 // A first start on a fresh store prints nothing but the screenshot line: no debug lines, and no
 // warning or error, since nothing went wrong. QUARVEL_LOG_LEVEL=debug shows the debug lines (the
 // platform's usage records among them) and still no error; a value that is no level is said.

@@ -28,7 +28,7 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"

@@ -26,7 +26,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/Label.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 

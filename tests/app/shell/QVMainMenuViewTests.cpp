@@ -313,6 +313,41 @@ TEST_F(QVMainMenuViewTest, CodeMovesThePaneInTwoTenthsOfASecondAndRemembersItsSt
     EXPECT_TRUE(events->log.empty());
 }
 
+// The pane coming back after a feature screen: a row tapped while it slides in opens its feature,
+// and a drag that catches it takes it from where it shows.
+TEST_F(QVMainMenuViewTest, WhileThePaneSlidesItsRowsTakeTapsAndADragTakesItWhereItShows) {
+    tapAndSettle(headerCenter(kImage));
+    pane->closeMenuWithCompletion();
+    advance(0.3);
+    pane->toggleStateWithCompletion();
+    advance(0.05);
+    ASSERT_TRUE(pane->containerView()->layer()->animationForKey("position")) << "the pane is still sliding in";
+    touches.tap(rowCenter(kImage, 1));
+    runLoop();
+    advance(0.5);
+    ASSERT_EQ(presses->pressed.size(), 1u) << "the tap on Clarity's row is lost while the pane slides";
+    EXPECT_EQ(presses->pressed[0], QVFeatureType(QVFeatureTypeClarity));
+
+    const double wide = pane->targetPointForState(QVMainMenuViewStateWide).x;
+    pane->closeMenuWithCompletion();
+    advance(0.3);
+    pane->toggleStateWithCompletion();
+    advance(0.1);
+    const double shown = pane->containerView()->layer()->presentationLayer()->position().x;
+    ASSERT_GT(shown, wide + 20);
+    touches.touchDown(1, {330, 300});
+    for (int i = 1; i <= 4; ++i) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {330 + 5.0 * i, 300});
+    }
+    EXPECT_FALSE(pane->containerView()->layer()->animationForKey("position"));
+    // Taken where it showed as the drag began (still well short of wide), not where it was going.
+    EXPECT_GT(containerX(), wide + 30) << "the drag moves the pane from where it was going, not where it shows";
+    EXPECT_LT(containerX(), shown + 25);
+    touches.touchUp(1);
+    settle();
+}
+
 TEST_F(QVMainMenuViewTest, AReleasePicksTheStateByDirectionAndWidthAndThePhysicsSettleThere) {
     const struct {
         const char* what;

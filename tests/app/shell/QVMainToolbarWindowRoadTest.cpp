@@ -7,6 +7,9 @@
 #include "app/feature/views/QVViewObjectTag.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/toolbars/selector/QVSelectorView.h"
+#include "platform/ui/widgets/Button.h"
+
+#include <vector>
 #include "tests/support/WindowRoadSupport.h"
 
 namespace qvtest {
@@ -25,6 +28,25 @@ protected:
         click(*button);
         ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress() && still(); }));
         ASSERT_EQ(bar->selectedCategory(), category);
+    }
+    // The category bar marks the category whose tiles the toolbar shows, and that one only.
+    static void expectShownCategoryMarked() {
+        auto& toolbars = *main()->toolbarsViewController();
+        const auto shown = toolbars.visibleCollection();
+        ASSERT_TRUE(shown) << "the toolbar shows no category";
+        EXPECT_EQ(toolbars.categoryBar()->selectedCategory(), shown);
+        std::vector<std::shared_ptr<pf::Button>> marked, others;
+        for (const auto& view : toolbars.categoryBar()->subviews())
+            if (auto button = std::dynamic_pointer_cast<pf::Button>(view))
+                (button->isSelected() ? marked : others).push_back(button);
+        ASSERT_EQ(marked.size(), 1u) << "the bar marks " << marked.size() << " categories with " << shown->key() << " shown";
+        EXPECT_EQ(qv_objectTag(*marked[0]).objectAs<QVFeatureItemCollection>(), shown)
+            << "the bar marks another category than the one shown";
+        // Marked as a user sees it: by its title's colour or its tab's background.
+        for (const auto& other : others)
+            EXPECT_TRUE(other->currentTitleColor() != marked[0]->currentTitleColor() ||
+                        other->backgroundColor() != marked[0]->backgroundColor())
+                << "the marked category looks like the others";
     }
 };
 
@@ -60,6 +82,7 @@ TEST_F(QVMainToolbarWindowRoadTest, EveryFeatureTileOpensItsFeature) {
             auto bar = main()->toolbarsViewController()->visibleBar();
             ASSERT_TRUE(bar);
             EXPECT_TRUE(bar->indexPathsForSelectedItems().empty()) << "the tile is not left selected";
+            expectShownCategoryMarked();
         }
     }
     EXPECT_GE(tiles, 6);

@@ -3,6 +3,7 @@
 // the state bar's undo and redo step through, compare showing the original; and the faults of the
 // round trip (a presentation dropped or failed puts the main screen's module back and leaves
 // interaction on; an edit the session refuses keeps the feature screen up with its result).
+#include "app/foundation/utilities/QVWorkInFlight.h"
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 
 #include <gtest/gtest.h>
@@ -360,8 +361,14 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     EXPECT_EQ(main->featureViewController(), screen);
     EXPECT_FALSE(main->moduleInstalled);
     EXPECT_TRUE(screen->isInjectorInstalled());
-    EXPECT_NE(std::dynamic_pointer_cast<QVAlertViewController>(screen->presentedViewController()), nullptr)
-        << "the user is told";
+    auto told = std::dynamic_pointer_cast<QVAlertViewController>(screen->presentedViewController());
+    ASSERT_NE(told, nullptr) << "the user is told";
+    // In words: the cause, with no folder, identifier, domain or number.
+    const std::string message = told->model()->message();
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    for (const char* inner : {"Sessions", "/", "com.quarvel"})
+        EXPECT_EQ(message.find(inner), std::string::npos) << message;
+    EXPECT_EQ(message.find(session->project()->identifier()), std::string::npos) << message;
     EXPECT_EQ(session->project()->editingSteps(), 0u);
     EXPECT_EQ(events->log.size(), eventsBefore) << "nothing is announced as accepted";
     EXPECT_EQ(main->canvasUpdates, 0);
@@ -378,6 +385,29 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     EXPECT_EQ(session->project()->editingSteps(), 2u);
     EXPECT_EQ(main->presentedViewController(), nullptr);
     EXPECT_TRUE(main->moduleInstalled);
+}
+
+// The program ends (its window closed) right after the accept button: its end waits for the
+// accept, and the edit is kept in the session's history and on screen.
+TEST_F(QVMainViewControllerEditingTest, TheProgramsEndWaitsForAnAcceptAndTheEditIsKept) {
+    open();
+    pressClarity();
+    auto screen = clarityScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->featureProcessor()->setClarity(0.9);
+    screen->mvView()->setNeedsDisplayContent();
+    settle();
+    const cv::Mat edited = screen->featureTexture()->image();
+    screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    EXPECT_FALSE(QVWorkInFlight::pending().empty()) << "the accept is work under way";
+    EXPECT_TRUE(QVWorkInFlight::finishBeforeExit());
+    EXPECT_EQ(session->project()->editingSteps(), 2u) << "the accepted edit is kept";
+    EXPECT_LE(qvtest::largestDifference(mainScreenImage(), edited), 2) << "the edit is the photo on screen";
+    EXPECT_TRUE(QVWorkInFlight::pending().empty());
+    // The screen's dismissal, which the end need not wait for, goes on as usual.
+    settle();
+    EXPECT_EQ(main->featureViewController(), nullptr);
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
 }
 
 // A result of another size than the photo (a collage, a crop) has the next feature screen's storage

@@ -39,7 +39,7 @@
 #include "platform/ui/containers/NavigationItem.h"
 #include "platform/ui/containers/TableView.h"
 #include "platform/ui/input/TouchSynthesizer.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RoadTestSupport.h"

@@ -35,6 +35,7 @@
 #include "app/storage/projects/QVProjectsManager.h"
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVSessionMemorySteps.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "platform/foundation/AppFolders.h"
@@ -300,6 +301,75 @@ TEST_F(QVEditDurabilityTest, APushOnAFullDiskFailsAndKeepsHistoryAndFiles) {
         // No hidden temporary of the failed write stays behind either.
         expectUnchanged(session, files, shown, toRedo);
     }
+}
+
+// Edits the disk refused are kept in memory: undo and redo walk them and stop at the photo as it
+// was when the disk stopped taking steps; nothing on disk changes. The next edit the disk takes is
+// stored after the last stored step, as usual, and the history is the stored one again.
+TEST_F(QVEditDurabilityTest, EditsTheDiskRefusedAreKeptInMemoryUntilTheDiskTakesOneAgain) {
+    Store store;
+    auto session = editedSession(store);
+    const auto files = filesUnder(sessions());
+    const cv::Mat stored = session->mainScreenTexture()->image();
+    const cv::Mat toRedo = stepImages(*session->project())[3];
+    auto first = noiseTexture(16, 21), second = noiseTexture(16, 22);
+    ASSERT_TRUE(session->keepEditInMemory(first, "First"));
+    ASSERT_TRUE(session->keepEditInMemory(second, "Second"));
+    EXPECT_TRUE(session->keepsEditsInMemory());
+    EXPECT_FALSE(session->canRedo()) << "the stored step ahead is not reachable from memory";
+    const auto shown = [&] { return session->mainScreenTexture()->image(); };
+    EXPECT_EQ(cv::norm(shown(), second->image(), cv::NORM_INF), 0);
+    // The step kept is a copy: drawing into the texture given does not change it.
+    second->load(noiseTexture(16, 99)->image());
+    ASSERT_TRUE(session->undoEdit());
+    EXPECT_EQ(cv::norm(shown(), first->image(), cv::NORM_INF), 0);
+    ASSERT_TRUE(session->undoEdit());
+    EXPECT_EQ(cv::norm(shown(), stored, cv::NORM_INF), 0);
+    EXPECT_FALSE(session->canUndo()) << "undo goes back no further than memory holds";
+    ASSERT_TRUE(session->redoEdit());
+    ASSERT_TRUE(session->redoEdit());
+    EXPECT_EQ(cv::norm(shown(), noiseTexture(16, 22)->image(), cv::NORM_INF), 0);
+    auto target = noiseTexture(16, 5);
+    ASSERT_TRUE(session->restoreEditedImageToTarget(target));
+    EXPECT_EQ(cv::norm(target->image(), noiseTexture(16, 22)->image(), cv::NORM_INF), 0);
+    // Nothing reached the disk or the record.
+    expectUnchanged(session, files, shown(), toRedo);
+
+    // The disk takes the next edit: it is stored after the last stored step.
+    auto third = noiseTexture(16, 23);
+    ASSERT_TRUE(session->pushEdit(third, "Third"));
+    EXPECT_FALSE(session->keepsEditsInMemory());
+    EXPECT_EQ(session->project()->editingSteps(), 4u) << "the step ahead was replaced";
+    EXPECT_EQ(session->project()->currentEditingStep(), 4u);
+    ASSERT_TRUE(session->undoEdit());
+    EXPECT_EQ(cv::norm(shown(), stored, cv::NORM_INF), 0) << "undo walks the stored history";
+}
+
+// Past the memory bound the oldest in-memory steps go first; the current step and the one before
+// it always stay, and undo then goes back no further.
+TEST_F(QVEditDurabilityTest, TheOldestInMemoryStepsGoPastTheBound) {
+    const auto bytes = QVSessionMemorySteps::bytesOf(*noiseTexture(16, 1));
+    QVSessionMemorySteps steps(noiseTexture(16, 1), bytes * 3);
+    for (unsigned i = 2; i <= 5; ++i) steps.push(noiseTexture(16, i), "Edit");
+    EXPECT_EQ(steps.count(), 3u);
+    EXPECT_EQ(steps.droppedSteps(), 2u);
+    EXPECT_LE(steps.bytesHeld(), bytes * 3);
+    EXPECT_EQ(cv::norm(steps.current()->image(), noiseTexture(16, 5)->image(), cv::NORM_INF), 0);
+    ASSERT_TRUE(steps.undo());
+    ASSERT_TRUE(steps.undo());
+    EXPECT_FALSE(steps.canUndo());
+    EXPECT_EQ(cv::norm(steps.current()->image(), noiseTexture(16, 3)->image(), cv::NORM_INF), 0)
+        << "the oldest kept step is the third photo";
+    // A bound smaller than two steps still keeps the current step and the one before it.
+    QVSessionMemorySteps tight(noiseTexture(16, 1), bytes);
+    for (unsigned i = 2; i <= 4; ++i) tight.push(noiseTexture(16, i), "Edit");
+    EXPECT_EQ(tight.count(), 2u);
+    EXPECT_TRUE(tight.canUndo());
+    // A push after undo drops the steps ahead, as a stored history does.
+    ASSERT_TRUE(tight.undo());
+    tight.push(noiseTexture(16, 9), "Other");
+    EXPECT_FALSE(tight.canRedo());
+    EXPECT_EQ(cv::norm(tight.current()->image(), noiseTexture(16, 9)->image(), cv::NORM_INF), 0);
 }
 
 TEST_F(QVEditDurabilityTest, AFirstEditThatCannotBeStoredLeavesNoProjectBehind) {

@@ -14,35 +14,11 @@
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVFeatureModelStorageProviderTests {
-
-class Log : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-Log& log() {
-    static const auto target = [] {
-        auto made = std::make_shared<Log>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
-}
 
 constexpr const char* Key = "Presets.UserCollections.QVTestFeatureModel.User";
 
@@ -50,7 +26,7 @@ class QVFeatureModelStorageProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
-        log();
+        CapturingLogTarget::registered();
         center = pf::NotificationCenter::make();
         storage =
             *QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections, center);
@@ -179,8 +155,8 @@ TEST_F(QVFeatureModelStorageProviderTest, DamagedStoredItemsAreReportedOrSkipped
                     pf::Value(std::static_pointer_cast<pf::Object>(preset("B")))};
     ASSERT_TRUE(storage->setObject(pf::Value(mixed), Key).ok());
     EXPECT_EQ(keysOf(*user), (std::vector<std::string>{"A", "B"}));
-    EXPECT_TRUE(log().contains("Items array contains item of invalid type: string"));
-    EXPECT_TRUE(log().contains("a stored item repeats the key A"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Items array contains item of invalid type: string"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("a stored item repeats the key A"));
 }
 
 TEST_F(QVFeatureModelStorageProviderTest, ChecksOfAttaching) {

@@ -23,7 +23,7 @@
 #include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/storage/undo/QVUndoStackImage.h"
 #include "platform/foundation/AppFolders.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -625,17 +625,31 @@ TEST_F(QVFeatureUndoBehaviorTest, WorksFromACleanFolderAndStopsForGoodAfterAFail
     EXPECT_FALSE(fs::exists(own));  // removed with its engine
 }
 
-TEST_F(QVFeatureUndoBehaviorTest, WithoutAFolderProvidersRecordNothing) {
+// Where the data folder cannot hold the history (a file where its folder should be, a full or
+// read-only disk), the history is kept in memory for the screen: providers record there, nothing
+// in the data folder changes, and the history's folder goes with the behaviour.
+TEST_F(QVFeatureUndoBehaviorTest, WithoutADataFolderTheHistoryIsKeptInMemory) {
     engine.reset();
     fs::remove_all(root.path() / "Documents");
     std::ofstream(root.path() / "Documents") << "not a folder";
+    const auto memory = QVFeatureUndoBehavior::memoryHistoriesFolder();
+    ASSERT_TRUE(memory) << "no memory-backed folder on this machine";
     auto behavior = QVFeatureUndoBehavior::make();
-    EXPECT_FALSE(behavior->playbackEngine());
-    EXPECT_FALSE(behavior->enabled());
+    ASSERT_TRUE(behavior->playbackEngine());
+    EXPECT_TRUE(behavior->enabled());
+    const auto folder = behavior->historyPath()->path();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(fs::path(*folder).parent_path(), fs::path(*memory));
+    EXPECT_TRUE(fs::is_directory(*folder));
     auto listA = std::make_shared<ListProvider>("A");
     behavior->registerProvider(listA);
-    EXPECT_FALSE(listA->playbackEngine());
+    EXPECT_TRUE(listA->playbackEngine());
     EXPECT_TRUE(behavior->undo().ok());
+    std::ifstream kept(root.path() / "Documents");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder");
+    behavior->unregisterProvider(listA);
+    behavior.reset();
+    EXPECT_FALSE(fs::exists(*folder)) << "removed with its engine";
 }
 
 TEST_F(QVFeatureUndoBehaviorTest, UnregisteringLeavesAnotherEnginesProviderAlone) {

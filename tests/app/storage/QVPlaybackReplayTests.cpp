@@ -23,7 +23,7 @@
 #include "app/storage/undo/QVUndoStackImage.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "app/storage/playback/QVPlaybackSnapshotStorage.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -2,11 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <span>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
+#include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVTemporaryImageFile.h"
 #include "app/storage/undo/QVUndoStack.h"
 #include "platform/foundation/AppFolders.h"
@@ -270,6 +274,142 @@ TEST_F(QVUndoStackTest, StoredStacksComeBackWholeAndDamagedOnesAreRefused) {
     EXPECT_FALSE(tampered([](QVUndoStack& s) { s.setStack({}); }));
     EXPECT_FALSE(tampered([](QVUndoStack& s) { s.stack()[1]->setIdentifier(""); }));
     EXPECT_TRUE(tampered([](QVUndoStack&) {}));
+}
+
+// A stack stored with any position: the position is the stored field, set as a damaged store would.
+class PositionedStack : public QVUndoStack {
+public:
+    using QVUndoStack::setItemIndex;
+};
+
+TEST_F(QVUndoStackTest, AStoredPositionOutsideTheItemsIsRefused) {
+    auto stack = makeStack();
+    ASSERT_TRUE(stack->pushItem(item(flat(100), "1")));
+    ASSERT_TRUE(stack->pushItem(item(flat(150), "2")));
+    struct Case {
+        const char* what;
+        std::size_t items;
+        std::uint64_t position;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the first item", 3, 1, true},
+        {"the last item", 3, 3, true},
+        {"index 0", 3, 0, false},
+        {"one past the end", 3, 4, false},
+        {"far past the end", 3, std::uint64_t(1) << 40, false},
+        {"the largest position", 3, UINT64_MAX, false},
+        {"an empty stack with a position", 0, 1, false},
+        {"an empty stack at 0", 0, 0, false},
+        {"one item, one past it", 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stored = std::make_shared<PositionedStack>();
+        stored->setPath(stack->path());
+        stored->setStack({stack->stack().begin(), stack->stack().begin() + static_cast<std::ptrdiff_t>(c.items)});
+        stored->setItemIndex(c.position);
+        auto archive = pf::KeyedArchiver::archivedData(pf::Value(std::static_pointer_cast<QVUndoStack>(stored)));
+        ASSERT_TRUE(archive.ok()) << archive.error().debugDescription();
+        auto decoded = pf::KeyedUnarchiver::unarchiveObject<QVUndoStack>(*archive);
+        ASSERT_EQ(decoded.ok(), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(decoded.error().userInfo()[QVInternalErrorMessageKey],
+                      pf::Value("A stored undo stack has no current item"));
+            continue;
+        }
+        // A stack that loads reads its current item.
+        EXPECT_EQ((*decoded)->itemIndex(), c.position);
+        auto current = (*decoded)->currentItemWithTargets(asTexture());
+        ASSERT_TRUE(current.ok()) << current.error().debugDescription();
+        EXPECT_EQ(current->get("Description"), pf::Value(std::to_string(c.position - 1)));
+    }
+}
+
+// The committed seeds of the fuzz targets that read stored records hold an input for each refusal
+// of their reader, so that a bound that stops refusing fails the short fuzz run at its first
+// input, and fails here too. Inputs named "refused-..." must be refused; every other one loads
+// and keeps the reader's promises.
+class QVStoredRecordSeedsTest : public ::testing::Test {
+protected:
+    static std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds(const std::string& target) {
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inputs;
+        for (const auto& entry : fs::directory_iterator(qvtest::sourceDir() / "tests/fuzz/corpus" / target)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            inputs.emplace_back(entry.path().filename().string(),
+                                std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        }
+        std::sort(inputs.begin(), inputs.end());
+        return inputs;
+    }
+    static std::string refusal(const pf::Error& error) {
+        const pf::Value& message = error.userInfo()[QVInternalErrorMessageKey];
+        const std::string text = message.isString() ? message.string() : error.localizedDescription();
+        // "…: <the value>" names the value; the refusal is what comes before it.
+        const auto colon = text.find(": ");
+        return colon == std::string::npos ? text : text.substr(0, colon);
+    }
+    void SetUp() override {
+        (void)QVProject::staticClass();
+        (void)QVUndoStack::staticClass();
+        (void)QVUndoStackObject::staticClass();
+        (void)QVFilePath::staticClass();
+        (void)QVFileAsset::staticClass();
+    }
+};
+
+const std::set<std::string> kItemRefusals = {
+    "A stored undo item has no identifier",
+    "A stored undo item has no folder",
+    "A stored undo item names a file by no string",
+    "A stored undo item names a file that is not its own",
+    "A stored file path leaves its folder",
+};
+
+TEST_F(QVStoredRecordSeedsTest, TheProjectRecordSeedsHoldEveryRefusal) {
+    std::set<std::string> expected = kItemRefusals;
+    expected.insert({"A stored project has no valid identifier", "A stored project's source is no asset",
+                     "A stored project's history lies outside its folder", "A stored file asset has no path",
+                     "A stored undo stack has no folder", "A stored undo stack has no current item",
+                     "A stored undo stack holds an empty item", "A stored undo item lies outside its stack's folder"});
+    expected.erase("A stored undo item names a file that is not its own");  // the stored item's seeds hold it
+    std::set<std::string> seen;
+    std::size_t negative = 0;
+    for (const auto& [name, bytes] : seeds("fuzz_app_project_record")) {
+        SCOPED_TRACE(name);
+        auto project = pf::KeyedUnarchiver::unarchiveObject<QVProject>(std::span(bytes));
+        if (name.rfind("refused-", 0) == 0) {
+            ASSERT_FALSE(project.ok());
+            seen.insert(refusal(project.error()));
+            if (name == "refused-position-negative") ++negative;
+            continue;
+        }
+        ASSERT_TRUE(project.ok()) << project.error().debugDescription();
+        const auto& stack = (*project)->undoStack();
+        if (!stack) continue;
+        EXPECT_TRUE(stack->path()->isEqual(*(*project)->sessionPath()));
+        EXPECT_GE(stack->itemIndex(), 1u);
+        EXPECT_LE(stack->itemIndex(), stack->count());
+    }
+    EXPECT_EQ(negative, 1u) << "a negative position has its seed";
+    for (const auto& refused : expected) EXPECT_TRUE(seen.count(refused)) << "no seed is refused as: " << refused;
+}
+
+TEST_F(QVStoredRecordSeedsTest, TheStoredItemSeedsHoldEveryRefusal) {
+    std::set<std::string> seen;
+    for (const auto& [name, bytes] : seeds("fuzz_app_stored_item")) {
+        SCOPED_TRACE(name);
+        auto item = pf::KeyedUnarchiver::unarchiveObject<QVUndoStackObject>(std::span(bytes));
+        if (name.rfind("refused-", 0) == 0) {
+            ASSERT_FALSE(item.ok());
+            seen.insert(refusal(item.error()));
+            continue;
+        }
+        ASSERT_TRUE(item.ok()) << item.error().debugDescription();
+        for (const auto& [image, file] : (*item)->imageNameToFileName())
+            EXPECT_EQ(file.string().rfind((*item)->identifier() + "_", 0), 0u);
+    }
+    for (const auto& refused : kItemRefusals) EXPECT_TRUE(seen.count(refused)) << "no seed is refused as: " << refused;
 }
 
 TEST(QVFilePathTest, PathsResolveInsideTheirFolderOnly) {

@@ -236,6 +236,48 @@ TEST_F(QVCategoryBarViewTest, TapsSelectReportAndPostOnlyForANewCategory) {
     EXPECT_EQ(events->keyPaths, (std::vector<std::string>{"Light", "Color"}));
 }
 
+// A bar whose tabs share one background whether selected or not (the main screen's palette) marks
+// the selected category by its bright title, the others dimmed; a bar of two backgrounds keeps
+// every title bright. Drawn, the selected tab's title differs from the others'.
+TEST_F(QVCategoryBarViewTest, TheSelectedCategoryIsMarkedWhereTheBackgroundsAreAlike) {
+    auto a = collection("Canvas"), b = collection("Image"), c = collection("Camera Roll");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b, c});
+    bar->setDelegate(std::make_shared<Delegate>(true));
+    bar->setNormalCategoryColor(qv_normalCategoryColorForCategory(QVCategory(QVCategoryMain)));
+    bar->setHighlightedCategoryColor(qv_highlightedCategoryColorForCategory(QVCategory(QVCategoryMain)));
+    for (std::size_t selected : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(selected);
+        bar->setSelectedCategory(selected == 0 ? a : b, true);
+        advance(0.5);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(button(i)->currentTitleColor(), i == selected ? qv_activeColor() : qv_inactiveColor()) << i;
+    }
+    // Pressing the marked tab keeps it bright.
+    button(1)->setHighlighted(true);
+    EXPECT_EQ(button(1)->currentTitleColor(), qv_activeColor());
+    button(1)->setHighlighted(false);
+
+    auto image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    auto brightest = [&](std::size_t i) {
+        const pf::Rect f = bar->convertRectToView(button(i)->frame(), nullptr);
+        const double s = (*image)->scale();
+        int best = 0;
+        for (int y = int(f.minY() * s); y < int(f.maxY() * s); ++y)
+            for (int x = int(f.minX() * s); x < int(f.maxX() * s); ++x) {
+                const cv::Vec4b p = qvtest::pixel(**image, x, y);
+                best = std::max(best, int(p[0]) + p[1] + p[2]);
+            }
+        return best;
+    };
+    EXPECT_GT(brightest(1), brightest(0) + 60) << "the selected tab's title does not stand out";
+    EXPECT_GT(brightest(1), brightest(2) + 60);
+
+    bar->setNormalCategoryColor(pf::Color::rgba(0, 0, 1));
+    bar->setHighlightedCategoryColor(pf::Color::rgba(1, 0, 0));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(button(i)->currentTitleColor(), qv_activeColor()) << i;
+}
+
 TEST_F(QVCategoryBarViewTest, ADelegateWithoutSelectionReportsNeverLetsTheBarPost) {
     auto a = collection("Light"), b = collection("Color");
     makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b});

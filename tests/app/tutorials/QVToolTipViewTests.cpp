@@ -13,6 +13,8 @@
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/tutorials/QVToolTipModel.h"
 #include "app/tutorials/QVToolTipView.h"
+#include "app/tutorials/QVToolTipsBehavior.h"
+#include "platform/graphics/TextLayout.h"
 #include "app/tutorials/QVTutorialsClasses.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ManualClock.h"
@@ -207,6 +209,38 @@ TEST_F(QVToolTipViewTest, FramesMatchKiwisolverOnTheSameConstraints) {
             EXPECT_NEAR(frame.size.height, k.size.height, 0.5) << name;
         }
     }
+}
+
+// Tips of several lines, the shipped ones among them, on a phone and a narrow screen: the label is
+// as tall as its wrapped lines at the width it got, every mark of their ink lies inside the label
+// (a layer draws nothing outside its bounds) and the label inside the bubble.
+TEST_F(QVToolTipViewTest, WrappedTextIsDrawnWholeInsideTheBubble) {
+    std::vector<std::pair<std::string, std::shared_ptr<QVToolTipModel>>> tips;
+    for (const auto& context : QVToolTipsBehavior::readToolTips())
+        if (context->tipModel()) tips.emplace_back(context->key(), context->tipModel());
+    ASSERT_FALSE(tips.empty()) << "no shipped tool tips were read";
+    tips.emplace_back("long, with an icon",
+                      modelFrom(R"({"text": "Press and hold <b>Compare</b> to see your photo without the change; <b>Undo</b> takes the last step back.", "icon": "ToolTipIconCompare"})"));
+    for (const pf::Size screen : {pf::Size{375, 623}, pf::Size{320, 524}})
+        for (const auto& [key, model] : tips) {
+            SCOPED_TRACE(key + " at " + std::to_string(int(screen.width)) + " points");
+            ASSERT_TRUE(model);
+            auto laid = laidOut(*model, screen);
+            const pf::Label& label = *laid.view->labelView();
+            const pf::Rect frame = label.frame();
+            const pf::TextLayout layout(label.attributedText(), frame.width());
+            ASSERT_FALSE(layout.lines().empty());
+            EXPECT_GE(frame.height() + 0.5, layout.size().height) << "the label is shorter than its lines";
+            // The lines are centred in the label as it draws them.
+            const double top = std::round((frame.height() - layout.size().height) / 2);
+            const pf::Rect ink = layout.inkBounds().offsetBy(0, top);
+            EXPECT_GE(ink.minY(), -0.5) << "the first line is cut at its top";
+            EXPECT_LE(ink.maxY(), frame.height() + 0.5) << "the last line is cut at its bottom";
+            EXPECT_LE(ink.maxX(), frame.width() + 0.5);
+            const pf::Rect bubble = laid.view->backgroundView()->frame();
+            EXPECT_GE(frame.minY(), bubble.minY());
+            EXPECT_LE(frame.maxY(), bubble.maxY());
+        }
 }
 
 TEST_F(QVToolTipViewTest, TouchesMissTheViewOutsideTheBubbleAndButtonsAndReachTheButtonsFromAbove) {

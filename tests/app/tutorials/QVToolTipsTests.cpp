@@ -32,7 +32,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "platform/runtime/JsonModelAdapter.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
@@ -328,6 +328,27 @@ TEST_F(QVToolTipsFixture, OneTipAtATimeAndAnyHideSignalHidesTheTipOnScreen) {
               (std::vector<std::string>{"button Tooltip.Dismiss", "hidden Dismissed"}));
     EXPECT_FALSE(screen->tipView());
     EXPECT_EQ(view->superview().get(), presentation.get());  // still fading
+    clock->advance(1);
+    pf::RunLoop::main()->runUntilIdle();
+}
+
+// Work the user waits for takes the screen from the tips: the tip on screen hides at once, a tip
+// due meanwhile is refused (and stays armed), and after the wait tips show again.
+TEST_F(QVToolTipsFixture, TipsYieldToProgressWhileItRuns) {
+    writeTips(tip("A", R"(, "maxShows": 0)"));
+    auto screen = behavior();
+    press("Show.A");
+    ASSERT_TRUE(screen->tipView());
+    screen->setYieldingToProgress(true);
+    EXPECT_FALSE(screen->tipView()) << "the tip on screen hides";
+    EXPECT_EQ(recorder->events.back(), "hidden External");
+    press("Show.A");
+    EXPECT_FALSE(screen->tipView()) << "no tip shows while the progress runs";
+    EXPECT_EQ(recorder->events.back(), "button Show.A");
+    screen->setYieldingToProgress(false);
+    press("Show.A");
+    EXPECT_TRUE(screen->tipView());
+    EXPECT_EQ(recorder->events.back(), "shown A");
     clock->advance(1);
     pf::RunLoop::main()->runUntilIdle();
 }

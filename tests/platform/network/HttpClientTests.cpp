@@ -151,6 +151,86 @@ TEST_F(HttpClientTest, AStalledServerAndAnEndlessBodyFailWithinBoundedTime) {
     EXPECT_EQ(capped.error->code(), pf::URLErrorDataLengthExceedsMaximum);
 }
 
+// Downloads write the body to their file as it arrives: the file holds the served bytes, the
+// counters count them, and a body past the cap, a failed status, a cancelled download or a file
+// that cannot be made leaves no file and says why.
+TEST_F(HttpClientTest, DownloadsStreamToTheirFileAndLeaveNoneWhenTheyFail) {
+    pf::HttpSessionConfiguration configuration;
+    configuration.maximumBodyBytes = 8 * 1024 * 1024;
+    qvtest::TemporaryDirectory folder{"quarvel-http-download"};
+    configuration.cache = pf::HttpResponseCache::shared(folder.path() / "cache");
+    pf::HttpSession session(*pf::Url::fromString(server_->url("/")), configuration);
+    struct Download {
+        bool done = false;
+        std::optional<std::string> path;
+        std::optional<pf::Error> error;
+    };
+    const auto download = [&](const std::string& url, const std::filesystem::path& file, Download& outcome) {
+        return session.download(
+            url, file.string(),
+            [&outcome](const std::shared_ptr<pf::HttpTask>&, const std::string& path) {
+                outcome.path = path;
+                outcome.done = true;
+            },
+            [&outcome](const std::shared_ptr<pf::HttpTask>&, const pf::Error& error) {
+                outcome.error = error;
+                outcome.done = true;
+            });
+    };
+    const auto waitFor = [](const Download& outcome) {
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return outcome.done; }, 60));
+    };
+    for (const char* name : {"media/random.bin", "media/photo.jpg"}) {
+        Download outcome;
+        const auto file = folder.path() / "copy";
+        auto task = download(name, file, outcome);
+        waitFor(outcome);
+        ASSERT_TRUE(outcome.path) << outcome.error->debugDescription();
+        EXPECT_EQ(*outcome.path, file.string());
+        EXPECT_EQ(sha256(fileBytes(file)), sha256(fileBytes(root_.path() / name))) << name;
+        EXPECT_EQ(task->bytesReceived(), static_cast<std::int64_t>(std::filesystem::file_size(root_.path() / name)));
+    }
+    // A download asks the server each time: its bodies are not kept in the response cache.
+    EXPECT_EQ(server_->requests("/media/random.bin"), 1);
+    Download again;
+    download("media/random.bin", folder.path() / "again", again);
+    waitFor(again);
+    EXPECT_EQ(server_->requests("/media/random.bin"), 2);
+
+    struct Row {
+        const char* url;
+        std::filesystem::path file;
+        long code;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"endless/body.mp4", folder.path() / "endless.mp4", pf::URLErrorDataLengthExceedsMaximum,
+         "larger than 8388608 bytes"},
+        {"endless", folder.path() / "endless", pf::URLErrorDataLengthExceedsMaximum, "larger than 8388608 bytes"},
+        {"status/404", folder.path() / "missing", pf::URLErrorBadServerResponse, "status 404"},
+        {"media/photo.jpg", folder.path() / "no-such-folder" / "photo.jpg", pf::URLErrorCannotWriteToFile,
+         "No such file or directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        Download outcome;
+        download(row.url, row.file, outcome);
+        waitFor(outcome);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code(), row.code) << outcome.error->debugDescription();
+        EXPECT_NE(outcome.error->description().find(row.said), std::string::npos) << outcome.error->description();
+        EXPECT_FALSE(std::filesystem::exists(row.file));
+    }
+    Download cancelled;
+    auto task = download("slow/media/random.bin?chunks=40&delay=0.2", folder.path() / "cancelled", cancelled);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return task->bytesReceived() > 0; }, 30));
+    task->cancel();
+    waitFor(cancelled);
+    ASSERT_TRUE(cancelled.error);
+    EXPECT_EQ(cancelled.error->code(), pf::URLErrorCancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "cancelled"));
+}
+
 // A server that keeps sending, but only a trickle, or steadily yet for longer than the deadline,
 // fails the request as timed out and says which bound it crossed.
 TEST_F(HttpClientTest, ATrickleAndABodyPastTheDeadlineFailAsTimedOut) {
@@ -307,7 +387,12 @@ TEST(HttpResponseCacheTests, EvictsTheLeastRecentlyUsedAndDropsDamagedEntries) {
     ASSERT_TRUE(cache.store("https://h/a", body, "max-age=60", "", "\"a\"", "", now));
     ASSERT_TRUE(cache.store("https://h/b", body, "", "Thu, 01 Jan 2099 00:00:00 GMT", "", "", now));
     // "a" is used, so "b" is the least recently used when "c" pushes the total over 1000 bytes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // use is kept in file times: a later one
+    // Use is kept in the records' file times: both stores are dated an hour back, so that the use
+    // of "a" comes later than the store of "b" however coarse the file system's times are.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".json")
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     ASSERT_TRUE(cache.lookup("https://h/a"));
     ASSERT_TRUE(cache.store("https://h/c", body, "", "", "", "Mon, 01 Jan 2024 00:00:00 GMT", now));
     EXPECT_TRUE(cache.lookup("https://h/a"));

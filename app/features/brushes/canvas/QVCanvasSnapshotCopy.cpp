@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
@@ -62,9 +61,8 @@ std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_pt
     // after another context's writes; the fence then stands behind every command issued so far
     // on this context, the strokes' draws among them.
     source->sampleWithGPUWithBlock([] {});
-    auto fence = MVGLSync::insert();
     // Sent now even inside a write bracket: the queue must never wait for commands still held here.
-    glFlush();
+    auto fence = MVGLSync::insertAndFlush();
     const unsigned sourceName = source->name(), targetName = target->name();
     const cv::Size size(source->width(), source->height());
     const MVGLPixelFormat format = source->pixelFormat();

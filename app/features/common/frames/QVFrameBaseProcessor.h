@@ -88,8 +88,7 @@ public:
 // Used on the thread whose GL context made it; no locking of its own.
 class QVFrameBaseProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(QVFrameBaseProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("frameBundleName", "patternModelName", "widthFactor", "color", "globalFrameMaskAlpha",
-                                 "patternScalingFactor", "patternRotations")
+    MV_INPUT_MODEL_PROPERTY_KEYS("frameBundleName", "patternModelName", kMVDeclaredBoundedKeys)
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:

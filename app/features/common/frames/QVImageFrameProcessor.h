@@ -26,7 +26,7 @@
 //   - used on the thread whose GL context made it; no locking of its own.
 class QVImageFrameProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVImageFrameProcessor, MVOneShotImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("widthFactor", "color", "globalBaseMaskAlpha", "globalFrameMaskAlpha")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys)
     // The default frame covers the whole input in black.
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 

@@ -25,8 +25,8 @@
 //     factor is set.
 class QVImageTileableFrameProcessor : public QVImageFrameProcessor {
     PF_CLASS(QVImageTileableFrameProcessor, QVImageFrameProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("widthFactor", "color", "globalBaseMaskAlpha", "globalFrameMaskAlpha", "angle",
-                                 "additiveAngle", "scalingFactor", "translation")
+    MV_INPUT_MODEL_PROPERTY_KEYS("widthFactor", "color", "globalBaseMaskAlpha", "globalFrameMaskAlpha",
+                                 kMVDeclaredBoundedKeys, "translation")
 
 public:
     static constexpr double defaultTileScaling = 3;

@@ -45,7 +45,7 @@ public:
 // Used on the thread whose GL context made it; no locking of its own.
 class QVBorderProcessor : public MVImageProcessor, public MVScreenProcessing, public MVPartialProcessing {
     PF_CLASS(QVBorderProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("borderModel", "width", "spread", "opacity", "frontSymmetrization",
+    MV_INPUT_MODEL_PROPERTY_KEYS("borderModel", kMVDeclaredBoundedKeys, "opacity", "frontSymmetrization",
                                  "backSymmetrization", "frontFlipHorizontal", "frontFlipVertical", "backFlipHorizontal",
                                  "backFlipVertical", "color")
     MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL

@@ -629,7 +629,7 @@ void QVCollageViewController::acceptChangesWithEditedTexture(const std::shared_p
         duringAccept_ = false;
         return;
     }
-    if (auto progress = progressAnimationBehavior()) progress->startAnimation();
+    startAcceptProgress();
     std::weak_ptr<QVCollageViewController> weakSelf = self<QVCollageViewController>();
     processor->processFullResWithCollageMaxDimension(dimensions.fullResolution,
                                                      [weakSelf](std::shared_ptr<MVTexture> texture) {

@@ -34,7 +34,7 @@ class MVRecomposeProcessor;
 // which lives in the engine's overlay processor. Main thread with the GL context current.
 class QVCropAndRefitProcessor : public QVCropProcessor, public MVScreenProcessing, public QVMaskOverlayDrawing {
     PF_CLASS(QVCropAndRefitProcessor, QVCropProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("rowsToDecimate", "colsToDecimate", "ratioPreset", "inverseRatio", "cropRectangle")
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys, "ratioPreset", "inverseRatio", "cropRectangle")
 
 public:
     // Input and mask must be given (parameter assertions "input" and "mask").

@@ -61,8 +61,7 @@ private:
 // The thread of the current GL context only (the feature screen's main thread).
 class QVMemeProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(QVMemeProcessor, MVImageProcessor)
-    MV_INPUT_MODEL_PROPERTY_KEYS("topTextString", "bottomTextString", "memeTopTextHeightFactor",
-                                 "memeBottomTextHeightFactor")
+    MV_INPUT_MODEL_PROPERTY_KEYS("topTextString", "bottomTextString", kMVDeclaredBoundedKeys)
 
 public:
     static constexpr double kMarginFactor = 0.05;

@@ -57,6 +57,35 @@ public:
     PF_PROPERTY(std::string, label, Label)
 };
 
+// A base with a bounded key, and a subclass whose list stands for its own bounded keys by
+// declaration, between keys it names: a key the base declares, and plain properties.
+class DeclaredKeysBase : public MVImageProcessor {
+    PF_CLASS(DeclaredKeysBase, MVImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS(kMVDeclaredBoundedKeys)
+public:
+    PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 0.5)
+};
+
+class DeclaredKeysProcessor : public DeclaredKeysBase {
+    PF_CLASS(DeclaredKeysProcessor, DeclaredKeysBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS("gain", "label", kMVDeclaredBoundedKeys, "inverted")
+public:
+    PF_BOUNDED_PROPERTY(double, radius, Radius, 0.0, 10.0, 1.0)
+    PF_PROPERTY(std::string, label, Label)
+    PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, amount, Amount, -1.0, 1.0, 0.0)
+    PF_PROPERTY(bool, inverted, Inverted)
+};
+
+void DeclaredKeysProcessor::setAmount(double value) {
+    changeValue("amount", [&] { _verifyAndSetAmount(value); });
+}
+
+TEST(MVImageProcessorDeclaredKeysTest, TheClassesOwnBoundedPropertiesStandInTheListInDeclarationOrder) {
+    EXPECT_EQ(DeclaredKeysBase::serializableKeyPaths(), (MVKeySet{"gain"}));
+    EXPECT_EQ(DeclaredKeysProcessor::serializableKeyPaths(), (MVKeySet{"gain", "label", "radius", "amount", "inverted"}))
+        << "the base's bounded key once, where the list names it";
+}
+
 template <class Exception, class F>
 std::string raisedReason(F&& f) {
     try {

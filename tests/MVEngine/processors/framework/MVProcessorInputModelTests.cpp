@@ -31,6 +31,7 @@
 #include "MVKit/MVException.h"
 #include "MVKit/MVRotatedRect.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/support/StoredModelWalk.h"
 
 using namespace gputest;
 using namespace proctest;
@@ -173,8 +174,9 @@ TEST_F(MVProcessorInputModelTest, ABadModelLeavesEveryProcessorsModelAsItWas) {
     }
 }
 
-// A check that only the setter makes (a working size that is not one of the processor's) still
-// refuses the whole model: the rectangles set before it come back.
+// A rule that only the setter knew (a working size that is not one of the processor's) is the
+// working size's own check: a stored model is refused by it with words that name the setting and
+// the value, and the rectangles set before it stay as they were.
 TEST_F(MVProcessorInputModelTest, APatchModelWithAnUnknownWorkingSizeKeepsItsRectangles) {
     auto patch = makePatch();
     const pf::Dictionary before = patch->inputModel();
@@ -182,17 +184,51 @@ TEST_F(MVProcessorInputModelTest, APatchModelWithAnUnknownWorkingSizeKeepsItsRec
     pf::Dictionary model = before;
     model.set(pf::Value("sourceRect"), pf::Value(MVRotatedRect::rect(pf::Rect::make(4, 4, 8, 8))));
     model.set(pf::Value("workingSize"), pf::Value::fromStruct(pf::Size{8, 8}));
-    // Only the setter knows the working sizes: a stored model passes the check of kinds and ranges,
-    // and is refused with an error, not a raise, when it is set.
-    EXPECT_TRUE(MVCheckInputModel(*patch, model).ok());
+    EXPECT_FALSE(MVCheckInputModel(*patch, model).ok());
     auto stored = MVSetStoredInputModel(*patch, model);
     ASSERT_FALSE(stored.ok());
-    EXPECT_NE(stored.error().localizedDescription().find("MVPatchProcessor"), std::string::npos);
+    EXPECT_NE(stored.error().localizedDescription().find("the working size 8 × 8 is not one this patch can use"),
+              std::string::npos)
+        << stored.error().localizedDescription();
+    EXPECT_EQ(stored.error().localizedDescription().find("MVPatchProcessor"), std::string::npos);
     EXPECT_EQ(patch->inputModel(), before);
     EXPECT_THROW(patch->setInputModel(model), MVInvalidArgumentException);
     EXPECT_EQ(patch->sourceRect(), sourceRect);
     EXPECT_EQ(patch->workingSize(), (pf::Size{16, 16}));
     EXPECT_EQ(patch->inputModel(), before);
+}
+
+// Every key of every engine processor with stored settings, set to what a damaged store could
+// hold: taken or refused with a status, never raised.
+TEST_F(MVProcessorInputModelTest, HostileStoredValuesAreTakenOrRefusedNeverRaised) {
+    const cv::Size size(32, 24);
+    auto input = [&] { return rgbaTexture(size); };
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<MVImageProcessor>()>>> processors = {
+        {"adjust", [&] { return std::make_shared<MVAdjustProcessor>(input(), rgbaTexture(size)); }},
+        {"analog film", [&] { return std::make_shared<MVAnalogFilmProcessor>(input(), rgbaTexture(size)); }},
+        {"black and white", [&] { return std::make_shared<MVBWProcessor>(input(), rgbaTexture(size)); }},
+        {"oil painting", [&] { return std::make_shared<MVBasicOilPaintingProcessor>(input(), rgbaTexture(size)); }},
+        {"clarity", [&] { return std::make_shared<MVClarityProcessor>(input(), rgbaTexture(size)); }},
+        {"colour range", [&] { return std::make_shared<MVColorRangeAdjustProcessor>(input(), rgbaTexture(size)); }},
+        {"duo", [&] { return std::make_shared<MVDuoProcessor>(input(), rgbaTexture(size)); }},
+        {"image border", [&] { return std::make_shared<MVImageBorderProcessor>(input(), rgbaTexture(size)); }},
+        {"vignetting", [&] { return std::make_shared<MVProceduralVignetting>(rgbaTexture(size)); }},
+        {"tilt shift", [&] { return std::make_shared<MVTiltShiftProcessor>(input(), rgbaTexture(size)); }},
+        {"dual mask", [&] { return std::make_shared<MVDualMaskProcessor>(rgbaTexture(size)); }},
+        {"mixer",
+         [&] { return std::make_shared<MVMixerProcessor>(input(), input(), rgbaTexture(size), rgbaTexture(size)); }},
+        {"quad mixer",
+         [&] {
+             return std::make_shared<MVQuadMixerProcessor>(input(), input(), rgbaTexture(size), rgbaTexture(size),
+                                                           MVMixerMaskModeFront);
+         }},
+        {"patch", [] { return makePatch(); }},
+        {"perspective", [&] { return std::make_shared<MVPerspectiveProcessor>(input(), rgbaTexture(size)); }},
+    };
+    for (const auto& [name, make] : processors) {
+        auto processor = make();
+        qvtest::walkHostileStoredModels(*processor, name);
+    }
 }
 
 // The case the fault was seen with: a duo model with a valid spread and a blend mode out of range.

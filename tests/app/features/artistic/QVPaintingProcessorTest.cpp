@@ -23,7 +23,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 

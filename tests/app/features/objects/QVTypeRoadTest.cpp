@@ -295,12 +295,6 @@ TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     pf::TouchSynthesizer touches(delegate->window());
-    // A button of the keyboard's toolbar slides in with the keyboard (the text view makes room for
-    // it): the finger goes down once the button is in place and nothing covers it.
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(view, rect, kTypeSettleSeconds));
-        touches.tap(qvtest::windowCentreOf(view, rect));
-    };
     tapFeatureRow(touches, kTypeTextSection, 0, kTypeSettleSeconds);
     auto root = delegate->rootViewController();
     ASSERT_TRUE(waitFor([&] {
@@ -321,7 +315,11 @@ TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
     ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
     const std::string typed = "Hi \xF0\x9F\x98\x80";
     view->insertText(typed);
-    tapView(*view->keyboardToolbar()->confirmButton(), view->keyboardToolbar()->confirmButton()->bounds());
+    // A button of the keyboard's toolbar slides in with the keyboard (the text view makes room for
+    // it): the finger goes down once the button is in place and nothing covers it.
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*view->keyboardToolbar()->confirmButton(), std::nullopt,
+                                                       kTypeSettleSeconds));
+    qvtest::tapView(touches, *view->keyboardToolbar()->confirmButton(), std::nullopt, 0);
     ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == typed; }));
     ASSERT_EQ(text()->frontLayer()->sublayers().size(), 1u) << "the emoji is a picture";
     // Where the picture lies on the photo, in content pixels.

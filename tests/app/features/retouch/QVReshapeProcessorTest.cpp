@@ -20,7 +20,7 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/features/tone/QVToneImageAssets.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/features/tone/QVFilmLookTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"

@@ -17,7 +17,7 @@
 #include "app/features/tone/QVUrbanVsh.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/vg/rendering/QVVGRenderingTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -15,6 +15,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/runtime/Injector.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 namespace QVDeepLinkHandlerRouterTest_ {
@@ -29,31 +30,6 @@ public:
         handled.push_back(deepLink.absoluteString());
     }
 };
-
-class CapturedLog : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool contains(std::string_view text) {
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-CapturedLog& capturedLog() {
-    static const auto log = [] {
-        auto target = std::make_shared<CapturedLog>();
-        MVLogger::sharedLogger().registerTarget(target);
-        return target;
-    }();
-    return *log;
-}
 
 class DeepLinkEventRecorder : public pf::Object {
     PF_CLASS(DeepLinkEventRecorder, pf::Object)
@@ -75,10 +51,7 @@ protected:
         pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>());
         QVEventBus::observe(&QVPushNotificationEvent::staticClass(), recorder, "onEvent:");
         router->registerHandler(tutorials, "/tutorials");
-        {
-            std::lock_guard lock(capturedLog().mutex);
-            capturedLog().lines.clear();
-        }
+        CapturingLogTarget::shared();
     }
     void TearDown() override { pf::Injector::setDefaultInjector(previous_); }
 
@@ -132,6 +105,101 @@ TEST_F(QVDeepLinkHandlerRouterTest, LongestRegisteredPathWinsAndRootCatchesTheRe
     EXPECT_TRUE(router->registeredHandlers().empty());
 }
 
+// The walk over leading parts, as removing the last path component one at a time gives them:
+// the reference the router's single pass must agree with.
+std::shared_ptr<QVDeepLinkHandler> handlerByRemovingComponents(const QVDeepLinkHandlerRouter& router, pf::Url url) {
+    const auto registry = router.registeredHandlers();
+    const auto key = [](const pf::Url& u) {
+        std::string path = u.path();
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    while (url.pathComponents().size() >= 2 && !registry.count(key(url))) url = url.removingLastPathComponent();
+    const auto found = registry.find(key(url));
+    return found == registry.end() ? nullptr : found->second;
+}
+
+TEST_F(QVDeepLinkHandlerRouterTest, TheSinglePassFindsWhatRemovingComponentsFinds) {
+    const auto special = std::make_shared<FakeHandler>();
+    const auto slashed = std::make_shared<FakeHandler>();
+    const auto root = std::make_shared<FakeHandler>();
+    router->registerHandler(special, "/tutorials/special");
+    router->registerHandler(slashed, "/a/b//c");
+    router->registerHandler(std::make_shared<FakeHandler>(), "/tutorials/special/%zz");
+    router->registerHandler(std::make_shared<FakeHandler>(), "x/y");
+    // Paths with repeated and trailing "/"s, escaped "/"s, malformed escapes (the raw text is then
+    // looked up), and no leading "/".
+    std::vector<std::string> paths{"",
+                                   "/",
+                                   "//",
+                                   "/tutorials",
+                                   "/tutorials/",
+                                   "/tutorials///",
+                                   "//tutorials",
+                                   "/tutorials/special/more/and/more/",
+                                   "/tutorials%2Fspecial%2F%2F/x",
+                                   "/tutorials/special%2F",
+                                   "/%2F%2F/%2F",
+                                   "/tutorials/special/%zz/x",
+                                   "/tutorials/special/%zz",
+                                   "/tutorials/special/x/%4",
+                                   "/tutorials/%7",
+                                   "/a/b//c/d",
+                                   "/a/b/c/d",
+                                   "/a/b%2F%2Fc",
+                                   "/tutorialsx/special",
+                                   "x/y/z",
+                                   "x",
+                                   "x/y"};
+    // Every short path over a small alphabet, so that the edge cases combine.
+    const std::string alphabet[] = {"/", "a", "b", "%2F", "%z", "tutorials"};
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 4; ++depth) {
+        std::vector<std::string> next;
+        for (const auto& prefix : level)
+            for (const auto& piece : alphabet) next.push_back(prefix + piece);
+        for (const auto& p : next) paths.push_back("/" + p);
+        level = std::move(next);
+    }
+    for (const auto& path : paths) {
+        for (const std::string& text : {"https://edit.quarvel.com" + path, "quarvel:" + path}) {
+            const auto url = pf::Url::fromString(text);
+            if (!url) continue;
+            EXPECT_EQ(router->handlerForDeepLink(*url), handlerByRemovingComponents(*router, *url)) << text;
+        }
+    }
+    router->registerHandler(root, "/");
+    for (const auto& path : paths) {
+        const auto url = pf::Url::fromString("https://edit.quarvel.com" + path);
+        if (url) {
+            EXPECT_EQ(router->handlerForDeepLink(*url), handlerByRemovingComponents(*router, *url)) << path;
+        }
+    }
+}
+
+TEST_F(QVDeepLinkHandlerRouterTest, LinksLongerThanTheBoundAreRefusedWithTheirLength) {
+    // 8 kB of path components is routed; a 120 kB link is refused before it is parsed, with a
+    // reason in words, and the router's own answer agrees.
+    std::string routed = "https://edit.quarvel.com/tutorials/clarity";
+    while (routed.size() + 2 <= QVDeepLinkHandlerRouter::MaximalLinkLength) routed += "/a";
+    ASSERT_EQ(routed.size(), QVDeepLinkHandlerRouter::MaximalLinkLength);
+    EXPECT_TRUE(router->routeDeepLinkText(routed, context).ok());
+    EXPECT_EQ(tutorials->handled.size(), 1u);
+
+    std::string refused = "https://edit.quarvel.com/tutorials/clarity";
+    while (refused.size() < 120'000) refused += "/a";
+    const pf::Status status = router->routeDeepLinkText(refused, context);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code(), QVErrorCodeInvalidData);
+    EXPECT_EQ(status.error().description(), "The link is " + std::to_string(refused.size()) +
+                                                " characters long; links of more than 8192 characters are not opened.");
+    EXPECT_FALSE(router->canHandleDeepLink(pf::Url::fromString(refused).value(), context));
+    EXPECT_FALSE(router->routeDeepLink(pf::Url::fromString(routed + "/a").value(), context).ok());
+    EXPECT_EQ(tutorials->handled.size(), 1u);
+    // The walk itself has no bound: a long path still finds its handler.
+    EXPECT_EQ(router->handlerForDeepLink(pf::Url::fromString(refused).value()), tutorials);
+}
+
 TEST_F(QVDeepLinkHandlerRouterTest, RegistrationFailures) {
     try {
         router->registerHandler(std::make_shared<FakeHandler>(), "/tutorials");
@@ -158,7 +226,7 @@ TEST_F(QVDeepLinkHandlerRouterTest, LinkTextFromOutsideIsRoutedOrRefusedWithInva
         EXPECT_EQ(status.error().domain(), QVErrorDomain);
         EXPECT_EQ(status.error().code(), QVErrorCodeInvalidData);
     }
-    EXPECT_TRUE(capturedLog().contains("Deep link refused"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Deep link refused"));
     EXPECT_EQ(tutorials->handled.size(), 1u);
     EXPECT_THROW(router->handleDeepLink(pf::Url::fromString("https://other.com/tutorials").value(), context),
                  std::exception);
@@ -199,7 +267,7 @@ TEST_F(QVDeepLinkHandlerRouterTest, PushPayloadsOpenLinksOrPostAlerts) {
         ASSERT_FALSE(status.ok()) << bad.description();
         EXPECT_EQ(status.error().code(), QVErrorCodeInvalidData);
     }
-    EXPECT_TRUE(capturedLog().contains("Error while receiving remote notification"));
+    EXPECT_TRUE(CapturingLogTarget::registered().contains("Error while receiving remote notification"));
     EXPECT_EQ(recorder->payloads.size(), 3u);
 }
 

@@ -8,7 +8,7 @@
 #include "app/toolbars/bars/QVToolbar.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/views/Window.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 

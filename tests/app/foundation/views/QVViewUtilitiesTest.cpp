@@ -11,7 +11,7 @@
 #include "platform/ui/controllers/TransitionContext.h"
 #include "platform/ui/controllers/TransitionCoordinator.h"
 #include "platform/ui/views/Window.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/storage/playback/QVPlaybackEngine.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "platform/foundation/AppFolders.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/vg/QVVGTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -117,6 +117,48 @@ TEST_F(ScrollViewTest, TheOffsetRangeFollowsContentSizeAndInsets) {
     EXPECT_THROW(scroll->setDecelerationRate(1), std::invalid_argument);
 }
 
+// At rest the offset never shows past the content's end: content that shrinks, bounds that grow,
+// both bring it back; a finger that drags keeps it, and the spring brings it back on release.
+TEST_F(ScrollViewTest, AtRestTheOffsetStaysWithinItsContent) {
+    scroll->setContentOffset({0, 2000 - 667});
+    scroll->setContentSize({375, 1000});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 1000 - 667})) << "the content shrank under the offset";
+    scroll->setContentSize({375, 300});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0})) << "content that fits rests at its start";
+
+    scroll->setContentSize({375, 2000});
+    scroll->setContentOffset({0, 1000});
+    scroll->setFrame(Rect::make(0, 0, 375, 1200));
+    scroll->layoutIfNeeded();
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 800})) << "the bounds grew past the content's end";
+
+    // Shrunk inside an animation, the offset goes back in it.
+    pf::View::animateWithDuration(0.4, [&] { scroll->setContentSize({375, 1500}); });
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
+    advance(0.2);
+    const double shown = scroll->layer()->presentationLayer()->bounds().origin.y;
+    EXPECT_GT(shown, 300);
+    EXPECT_LT(shown, 800);
+    advance(0.3);
+    EXPECT_EQ(scroll->layer()->presentationLayer()->bounds().origin.y, 300);
+
+    // A drag under way keeps its offset; released, the content springs back within its new end.
+    scroll->setFrame(Rect::make(0, 0, 375, 667));
+    scroll->setContentSize({375, 2000});
+    scroll->setContentOffset({0, 1000});
+    touches.touchDown(1, {200, 500});
+    drag(1, {200, 500}, {200, 400}, 10);
+    ASSERT_TRUE(scroll->isDragging());
+    const Point dragged = scroll->contentOffset();
+    scroll->setContentSize({375, 900});
+    EXPECT_EQ(scroll->contentOffset(), dragged);
+    advance(0.2);
+    touches.touchUp(1);
+    advance(2);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 900 - 667}));
+}
+
 TEST_F(ScrollViewTest, DraggingMovesTheContentResistsBeyondTheEdgeAndSpringsBack) {
     touches.touchDown(1, {200, 400});
     drag(1, {200, 400}, {200, 100}, 30);

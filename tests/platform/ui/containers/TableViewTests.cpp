@@ -134,6 +134,37 @@ TEST_F(TableViewTest, InsertedRowsFadeInAndDeletedOnesFadeOutWhileTheOthersMove)
     EXPECT_EQ(moved->layer()->animationKeys().size(), 0u);
 }
 
+// Rows removed at the end of a table scrolled to its end: the offset comes back within the
+// shorter content as the rows fade, so the rows above slide down into the room they leave.
+TEST_F(TableViewTest, DeletedRowsAtTheEndBringTheOffsetBackWithTheirFade) {
+    for (auto& text : rows->texts) text = "Row";
+    table->reloadData();
+    table->layoutIfNeeded();
+    table->scrollToRow({0, 59}, TableViewScrollPosition::Bottom, false);
+    ASSERT_EQ(table->contentOffset().y, 60 * 44 - 667);
+    std::vector<IndexPath> gone;
+    for (long row = 20; row < 60; ++row) gone.push_back({0, row});
+    rows->texts.resize(20);
+    table->deleteRows(gone, TableViewRowAnimation::Fade);
+    EXPECT_EQ(table->contentOffset().y, 20 * 44 - 667) << "the offset's end of the shorter content";
+    advance(TableView::UpdateAnimationDuration / 2);
+    const double shown = table->layer()->presentationLayer()->bounds().origin.y;
+    EXPECT_GT(shown, 20 * 44 - 667);
+    EXPECT_LT(shown, 60 * 44 - 667) << "the offset comes back with the fade";
+    advance(TableView::UpdateAnimationDuration);
+    EXPECT_EQ(table->layer()->presentationLayer()->bounds().origin.y, 20 * 44 - 667);
+    // The rows that now fill the table show, the last one at its bottom.
+    for (long row = 5; row < 20; ++row) EXPECT_NE(table->cellForRowAtIndexPath({0, row}), nullptr) << row;
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 19})->frame().maxY(), table->contentOffset().y + 667);
+
+    // Fewer rows than fill the table: it rests at its top.
+    rows->texts.resize(5);
+    gone.clear();
+    for (long row = 5; row < 20; ++row) gone.push_back({0, row});
+    table->deleteRows(gone, TableViewRowAnimation::None);
+    EXPECT_EQ(table->contentOffset().y, 0);
+}
+
 TEST_F(TableViewTest, ScrollingToARowAndSelectingRows) {
     table->scrollToRow({0, 20}, TableViewScrollPosition::Top, false);
     EXPECT_EQ(table->contentOffset().y, table->rectForRowAtIndexPath({0, 20}).minY());

@@ -44,7 +44,7 @@
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 
 namespace fs = std::filesystem;

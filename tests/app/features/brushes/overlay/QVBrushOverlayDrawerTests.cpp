@@ -17,7 +17,7 @@
 #include "app/features/brushes/overlay/QVBrushOverlayDrawerImpl.h"
 #include "app/features/brushes/overlay/QVBrushOverlayLayoutModel.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
 #include "tests/app/features/brushes/brushes/BrushTestSupport.h"
 

@@ -38,7 +38,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 

@@ -11,7 +11,7 @@
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/features/common/frames/FrameTestSupport.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "app/features/common/frames/QVImageTileableFrameProcessor.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/features/compose/MixerTestSupport.h"
 #include "tests/support/TestSupport.h"
 

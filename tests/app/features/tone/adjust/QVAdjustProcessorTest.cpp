@@ -18,7 +18,7 @@
 #include "platform/foundation/Json.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/features/tone/adjust/QVAdjustTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"

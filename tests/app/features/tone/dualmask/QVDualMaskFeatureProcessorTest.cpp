@@ -15,7 +15,7 @@
 #include "app/features/tone/tiltshift/QVTiltShiftProcessor.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

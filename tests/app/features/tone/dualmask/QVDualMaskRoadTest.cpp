@@ -37,7 +37,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
-#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"

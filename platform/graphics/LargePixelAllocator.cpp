@@ -1,9 +1,11 @@
-#include "MVEngine/storage/MVLargePixelAllocator.h"
+#include "platform/graphics/LargePixelAllocator.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <opencv2/core.hpp>
+
+namespace pf {
 
 namespace {
 
@@ -33,12 +35,12 @@ int mappedMarker;
 
 }  // namespace
 
-cv::MatAllocator* MVLargePixelAllocator::shared() {
-    static MVLargePixelAllocator* allocator = new MVLargePixelAllocator;  // outlives every Mat
+cv::MatAllocator* LargePixelAllocator::shared() {
+    static LargePixelAllocator* allocator = new LargePixelAllocator;  // outlives every Mat
     return allocator;
 }
 
-cv::UMatData* MVLargePixelAllocator::allocate(int dims, const int* sizes, int type, void* data, std::size_t* step,
+cv::UMatData* LargePixelAllocator::allocate(int dims, const int* sizes, int type, void* data, std::size_t* step,
                                               cv::AccessFlag flags, cv::UMatUsageFlags usageFlags) const {
     std::size_t total = CV_ELEM_SIZE(type);
     for (int i = dims - 1; i >= 0; --i) {
@@ -61,11 +63,11 @@ cv::UMatData* MVLargePixelAllocator::allocate(int dims, const int* sizes, int ty
     return u;
 }
 
-bool MVLargePixelAllocator::allocate(cv::UMatData* data, cv::AccessFlag, cv::UMatUsageFlags) const {
+bool LargePixelAllocator::allocate(cv::UMatData* data, cv::AccessFlag, cv::UMatUsageFlags) const {
     return data != nullptr;
 }
 
-void MVLargePixelAllocator::deallocate(cv::UMatData* u) const {
+void LargePixelAllocator::deallocate(cv::UMatData* u) const {
     if (!u) return;
     CV_Assert(u->urefcount == 0 && u->refcount == 0);
     if (u->userdata == &mappedMarker) {
@@ -74,3 +76,5 @@ void MVLargePixelAllocator::deallocate(cv::UMatData* u) const {
     }
     delete u;
 }
+
+}  // namespace pf

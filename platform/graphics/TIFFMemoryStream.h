@@ -8,18 +8,20 @@
 
 typedef struct tiff TIFF;
 
+namespace pf {
+
 // libtiff over bytes in memory: reading from a caller's buffer, or writing into a growing one.
 // libtiff's messages are collected on the stream instead of going to standard error, so that a
 // failure can be reported with its reason.
-class MVTIFFMemoryStream {
+class TIFFMemoryStream {
 public:
     // Reading: the bytes must outlive the stream.
-    MVTIFFMemoryStream(const std::uint8_t* bytes, std::size_t size);
+    TIFFMemoryStream(const std::uint8_t* bytes, std::size_t size);
     // Writing.
-    MVTIFFMemoryStream();
-    ~MVTIFFMemoryStream();
-    MVTIFFMemoryStream(const MVTIFFMemoryStream&) = delete;
-    MVTIFFMemoryStream& operator=(const MVTIFFMemoryStream&) = delete;
+    TIFFMemoryStream();
+    ~TIFFMemoryStream();
+    TIFFMemoryStream(const TIFFMemoryStream&) = delete;
+    TIFFMemoryStream& operator=(const TIFFMemoryStream&) = delete;
 
     // Opens the bytes for reading ("r") or the buffer for writing ("w"); null on failure (see
     // lastError). Single allocations larger than `maxAllocation` bytes are refused.
@@ -45,3 +47,5 @@ private:
     TIFF* tiff_ = nullptr;
     std::string lastError_;
 };
+
+}  // namespace pf

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "MVEngine/storage/MVImageSource.h"
-#include "MVEngine/storage/MVPNGDirectDecoder.h"
+#include "platform/graphics/PNGDirectDecoder.h"
 #include "MVKit/MVError.h"
 
 namespace {
@@ -184,14 +184,14 @@ Bytes plainRows(std::uint32_t width, std::uint32_t height, int firstFilter = 0) 
 }
 
 std::string reasonOf(const pf::Error& error) {
-    return mv_description(error).value_or("");
+    return error.localizedDescription();
 }
 
 // Every filter type on every layout the direct decoder takes, at widths whose rows end inside a
 // wide step of the unfiltering (37 × 3 bytes is not a multiple of 15 or 16), and the layouts it
 // leaves to libpng: each decodes as OpenCV decodes the same file, through the image source, and
 // directly where the direct decoder takes it.
-TEST(MVPNGDirectDecoder, DecodesEveryFilterAndLayoutAsOpenCV) {
+TEST(PNGDirectDecoder, DecodesEveryFilterAndLayoutAsOpenCV) {
     const Layout layouts[] = {
         {"RGB none", PNG_COLOR_TYPE_RGB, 8, PNG_FILTER_NONE},
         {"RGB sub", PNG_COLOR_TYPE_RGB, 8, PNG_FILTER_SUB},
@@ -238,13 +238,13 @@ TEST(MVPNGDirectDecoder, DecodesEveryFilterAndLayoutAsOpenCV) {
             ASSERT_TRUE(image) << image.error().debugDescription();
             EXPECT_LE(maxDifference(image.value()->mat(), expected), tolerance);
 
-            auto header = MVPNGDirectDecoder::headerOfData(file.data(), file.size());
+            auto header = pf::PNGDirectDecoder::headerOfData(file.data(), file.size());
             EXPECT_EQ(header.ok(), direct);
             if (!direct) {
                 EXPECT_NE(reasonOf(header.error()).find("general decoder"), std::string::npos) << reasonOf(header.error());
                 continue;
             }
-            auto pixels = MVPNGDirectDecoder::decode(file.data(), file.size(), 1 << 20);
+            auto pixels = pf::PNGDirectDecoder::decode(file.data(), file.size(), 1 << 20);
             ASSERT_TRUE(pixels) << pixels.error().debugDescription();
             if (!layout.transparentColour) {
                 EXPECT_EQ(maxDifference(*pixels, expected), 0);
@@ -257,7 +257,7 @@ TEST(MVPNGDirectDecoder, DecodesEveryFilterAndLayoutAsOpenCV) {
 // rows to spare, given back once the pixels are laid out where the buffer is mapped), and a
 // smooth gradient, whose stream is small, in chunks of one byte up to one chunk for the whole
 // stream, each decode as OpenCV decodes the same file.
-TEST(MVPNGDirectDecoder, ImageDataInManyChunksDecodesAsOpenCV) {
+TEST(PNGDirectDecoder, ImageDataInManyChunksDecodesAsOpenCV) {
     const auto smoothRows = [](std::uint32_t width, std::uint32_t height) {
         Bytes rows;
         for (std::uint32_t y = 0; y < height; ++y) {
@@ -284,7 +284,7 @@ TEST(MVPNGDirectDecoder, ImageDataInManyChunksDecodesAsOpenCV) {
             const Bytes file = rgbFileOfRows(content.width, content.height, content.rows, chunkSize);
             const cv::Mat expected = referenceOf(file);
             ASSERT_FALSE(expected.empty());
-            auto pixels = MVPNGDirectDecoder::decode(file.data(), file.size(), std::uint64_t(1) << 30);
+            auto pixels = pf::PNGDirectDecoder::decode(file.data(), file.size(), std::uint64_t(1) << 30);
             ASSERT_TRUE(pixels) << pixels.error().debugDescription();
             EXPECT_EQ(maxDifference(*pixels, expected), 0);
             auto image = MVImageSource::imageWithData(file.data(), file.size());
@@ -295,10 +295,10 @@ TEST(MVPNGDirectDecoder, ImageDataInManyChunksDecodesAsOpenCV) {
 
 // Damaged and cut files: the direct decoder names what is wrong, and the image source, which then
 // hands the file to libpng, fails with libpng's reason where libpng cannot decode it either.
-TEST(MVPNGDirectDecoder, DamagedFilesAreRefusedWithTheirReason) {
+TEST(PNGDirectDecoder, DamagedFilesAreRefusedWithTheirReason) {
     constexpr std::uint32_t width = 40, height = 30;
     const Bytes good = rgbFileOfRows(width, height, plainRows(width, height), 512);
-    ASSERT_TRUE(MVPNGDirectDecoder::decode(good.data(), good.size(), 1 << 20));
+    ASSERT_TRUE(pf::PNGDirectDecoder::decode(good.data(), good.size(), 1 << 20));
 
     // The first image data chunk begins after the signature (8), the header chunk (25), and its
     // own length and type.
@@ -356,7 +356,7 @@ TEST(MVPNGDirectDecoder, DamagedFilesAreRefusedWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto pixels = MVPNGDirectDecoder::decode(c.bytes.data(), c.bytes.size(), 1 << 20);
+        auto pixels = pf::PNGDirectDecoder::decode(c.bytes.data(), c.bytes.size(), 1 << 20);
         ASSERT_FALSE(pixels);
         EXPECT_EQ(pixels.error().code(), MVErrorCodeFileReadFailed);
         EXPECT_NE(reasonOf(pixels.error()).find(c.reason), std::string::npos) << reasonOf(pixels.error());
@@ -378,14 +378,14 @@ TEST(MVPNGDirectDecoder, DamagedFilesAreRefusedWithTheirReason) {
 // The direct decoder holds the inflated rows in the pixels' buffer: a file whose inflated rows
 // (a filter type byte longer than the pixels, for RGBA) exceed the budget is refused, and the
 // image source decodes it row by row instead.
-TEST(MVPNGDirectDecoder, InflatedRowsBeyondTheBudgetAreLeftToTheRowDecoder) {
+TEST(PNGDirectDecoder, InflatedRowsBeyondTheBudgetAreLeftToTheRowDecoder) {
     const Layout rgba{"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_ALL_FILTERS};
     const Bytes file = pngWith(rgba, 10, 10);
     const std::uint64_t pixelsOnly = 10 * 10 * 4;
-    auto refused = MVPNGDirectDecoder::decode(file.data(), file.size(), pixelsOnly);
+    auto refused = pf::PNGDirectDecoder::decode(file.data(), file.size(), pixelsOnly);
     ASSERT_FALSE(refused);
     EXPECT_NE(reasonOf(refused.error()).find("memory budget"), std::string::npos);
-    ASSERT_TRUE(MVPNGDirectDecoder::decode(file.data(), file.size(), pixelsOnly + 10));
+    ASSERT_TRUE(pf::PNGDirectDecoder::decode(file.data(), file.size(), pixelsOnly + 10));
 
     MVImageDecodingLimits limits;
     limits.memoryBudget = pixelsOnly;

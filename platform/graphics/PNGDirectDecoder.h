@@ -8,6 +8,8 @@
 
 #include "platform/foundation/Result.h"
 
+namespace pf {
+
 // Decodes the pixels of the PNG files that photos are most often stored as, in one go: the
 // concatenated image data inflated by libdeflate into one buffer, then each row unfiltered in
 // place and laid out as the image's pixels. It takes non-interlaced files of 8-bit samples, gray,
@@ -22,7 +24,7 @@
 // header's fields, the image data's zlib stream (header, Adler-32 checksum) and its inflated size
 // against the rows the header declares, and each row's filter type. A file it does not take, or
 // one that fails a check, gives an error saying why; no pixel of such a file is made up.
-class MVPNGDirectDecoder {
+class PNGDirectDecoder {
 public:
     // What the header of a file this decoder takes declares.
     struct Header {
@@ -46,3 +48,5 @@ public:
     // anything is allocated.
     static pf::Result<cv::Mat> decode(const std::uint8_t* bytes, std::size_t size, std::uint64_t memoryBudget);
 };
+
+}  // namespace pf

@@ -8,7 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "MVEngine/storage/MVColorProfile.h"
+#include "platform/graphics/ColorProfile.h"
 #include "MVEngine/storage/MVImageDestination.h"
 #include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVImageSource.h"
@@ -199,7 +199,7 @@ cv::Mat rgbaOf(const cv::Mat& bgr) {
 
 }  // namespace
 
-TEST(MVColorProfile, EmbeddedProfilesAreConvertedToSRGBOnLoad) {
+TEST(ColorProfile, EmbeddedProfilesAreConvertedToSRGBOnLoad) {
     // Saturated colours show a wrong gamut most: the photo plus pure primaries and mixes.
     cv::Mat rgba = photo(24, 40, CV_8UC4, 12);
     const cv::Vec4b swatches[] = {{255, 0, 0, 255},    {0, 255, 0, 255},    {0, 0, 255, 255},
@@ -235,7 +235,7 @@ TEST(MVColorProfile, EmbeddedProfilesAreConvertedToSRGBOnLoad) {
 
 // Gray files with a gray profile, with and without alpha, are converted to the working space's
 // gray as exactly as RGB ones are: every one of the 256 levels, against the published curves.
-TEST(MVColorProfile, GrayProfilesConvertEveryLevelWithOrWithoutAlpha) {
+TEST(ColorProfile, GrayProfilesConvertEveryLevelWithOrWithoutAlpha) {
     cv::Mat gray(16, 16, CV_8UC1), grayAlpha(16, 16, CV_8UC2);
     for (int i = 0; i < 256; ++i) {
         gray.at<std::uint8_t>(i / 16, i % 16) = static_cast<std::uint8_t>(i);
@@ -265,7 +265,7 @@ TEST(MVColorProfile, GrayProfilesConvertEveryLevelWithOrWithoutAlpha) {
     EXPECT_EQ(maxDifference(decoded(pf::Data(grayPNG.begin(), grayPNG.end())), gray), 0);
 }
 
-TEST(MVColorProfile, ProfilesThatDoNotFitThePixelsAreIgnored) {
+TEST(ColorProfile, ProfilesThatDoNotFitThePixelsAreIgnored) {
     const cv::Mat gray = photo(8, 8, CV_8UC1, 2);
     std::vector<std::uint8_t> png;
     ASSERT_TRUE(cv::imencode(".png", gray, png));
@@ -283,7 +283,7 @@ TEST(MVColorProfile, ProfilesThatDoNotFitThePixelsAreIgnored) {
     EXPECT_EQ(maxDifference(decoded(pngWithProfile(colour, grayProfileWith(1.8))), rgbaOf(bgr)), 0);
 }
 
-TEST(MVColorProfile, ExportsAreTaggedSRGBAndReadBackUnchanged) {
+TEST(ColorProfile, ExportsAreTaggedSRGBAndReadBackUnchanged) {
     qvtest::TemporaryDirectory dir;
     const cv::Mat rgba = photo(16, 20, CV_8UC4, 5);
     struct Case {

@@ -1,4 +1,4 @@
-#include "MVEngine/storage/MVPNGDirectDecoder.h"
+#include "platform/graphics/PNGDirectDecoder.h"
 
 #include <libdeflate.h>
 #include <sys/mman.h>
@@ -15,11 +15,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "MVEngine/storage/MVLargePixelAllocator.h"
-#include "MVKit/MVError.h"
-#include "MVKit/MVStringWithFormat.h"
+#include "platform/graphics/LargePixelAllocator.h"
+#include "platform/graphics/GraphicsError.h"
 
-// The helpers have a namespace of their own: the engine's sources compile merged into larger units.
+namespace pf {
+
+// The helpers have a namespace of their own: the platform's sources compile merged into larger units.
 namespace {
 namespace pngdirect {
 
@@ -29,7 +30,7 @@ constexpr std::uint32_t largestChunkLength = 0x7FFFFFFFu;
 constexpr std::uint32_t largestSide = 65535;
 
 pf::Error failed(const std::string& reason) {
-    return mv_errorWithCodeDescription(MVErrorCodeFileReadFailed, "PNG decoding failed: " + reason);
+    return pf::Error(pf::GraphicsErrorDomain, pf::GraphicsErrorDamagedImage, "PNG decoding failed: " + reason);
 }
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
@@ -64,12 +65,12 @@ pf::Result<Chunk> chunkAt(const std::uint8_t* bytes, std::size_t size, std::size
     const std::uint32_t length = bigEndian32(bytes + position);
     const std::uint8_t* type = bytes + position + 4;
     if (!validChunkType(type)) return failed("a chunk has an invalid type");
-    if (length > largestChunkLength) return failed(MVStringWithFormat("%s chunk length too large", typeName(type).c_str()));
+    if (length > largestChunkLength) return failed(typeName(type) + " chunk length too large");
     if (length > size - position - 12)
-        return failed(MVStringWithFormat("the data ends inside the %s chunk", typeName(type).c_str()));
+        return failed("the data ends inside the " + typeName(type) + " chunk");
     const std::uint32_t stored = bigEndian32(type + 4 + length);
     const auto computed = static_cast<std::uint32_t>(libdeflate_crc32(0, type, std::size_t(length) + 4));
-    if (stored != computed) return failed(MVStringWithFormat("%s chunk CRC error", typeName(type).c_str()));
+    if (stored != computed) return failed(typeName(type) + " chunk CRC error");
     return Chunk{type, type + 4, length};
 }
 
@@ -310,8 +311,8 @@ struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-pf::Result<MVPNGDirectDecoder::Header> readHeader(const std::uint8_t* bytes, std::size_t size) {
-    using Header = MVPNGDirectDecoder::Header;
+pf::Result<PNGDirectDecoder::Header> readHeader(const std::uint8_t* bytes, std::size_t size) {
+    using Header = PNGDirectDecoder::Header;
     if (!bytes || size < 8 || std::memcmp(bytes, signature, 8) != 0) return failed("not a PNG file");
     auto first = chunkAt(bytes, size, 8);
     if (!first) return first.error();
@@ -331,10 +332,10 @@ pf::Result<MVPNGDirectDecoder::Header> readHeader(const std::uint8_t* bytes, std
                             : colorType == 3 ? (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8)
                             : (colorType == 2 || colorType == 4 || colorType == 6) ? (bitDepth == 8 || bitDepth == 16)
                                                                                   : false;
-    if (!knownDepth) return failed(MVStringWithFormat("invalid colour type %d with bit depth %d", colorType, bitDepth));
+    if (!knownDepth) return failed("invalid colour type " + std::to_string(colorType) + " with bit depth " + std::to_string(bitDepth));
     // Valid layouts that only the general decoder reads.
     if (colorType == 3) return failed("palette images are read by the general decoder");
-    if (bitDepth != 8) return failed(MVStringWithFormat("%d-bit samples are read by the general decoder", bitDepth));
+    if (bitDepth != 8) return failed(std::to_string(bitDepth) + "-bit samples are read by the general decoder");
     if (interlace != 0) return failed("interlaced images are read by the general decoder");
     if (header.width > largestSide || header.height > largestSide) return failed("the image is too large to decode whole");
     header.colorType = colorType;
@@ -345,7 +346,7 @@ pf::Result<MVPNGDirectDecoder::Header> readHeader(const std::uint8_t* bytes, std
 // rows, goes back to the system while the pixels before them live on (their pages read as zeros
 // if touched again).
 void releaseRowsAfter(const cv::Mat& buffer, int rows) {
-    if (!buffer.u || buffer.u->currAllocator != MVLargePixelAllocator::shared() || rows >= buffer.rows) return;
+    if (!buffer.u || buffer.u->currAllocator != LargePixelAllocator::shared() || rows >= buffer.rows) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.ptr(rows));
     const auto end = reinterpret_cast<std::uintptr_t>(buffer.data + buffer.total() * buffer.elemSize());
@@ -354,7 +355,7 @@ void releaseRowsAfter(const cv::Mat& buffer, int rows) {
 }
 
 pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std::uint64_t memoryBudget) {
-    using Header = MVPNGDirectDecoder::Header;
+    using Header = PNGDirectDecoder::Header;
     auto read = readHeader(bytes, size);
     if (!read) return read.error();
     const Header header = *read;
@@ -401,7 +402,7 @@ pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std
         header.height, (joinedSize + inflatedSize + pixelRowBytes - 1) / pixelRowBytes);
     if (bufferRows > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
         return failed("the image data is too large");
-    cv::Mat buffer = mv_largePixelMat(static_cast<int>(bufferRows), static_cast<int>(header.width),
+    cv::Mat buffer = largePixelMat(static_cast<int>(bufferRows), static_cast<int>(header.width),
                                       CV_8UC(header.outputChannels()));
     std::uint8_t* const inflated = buffer.data + (bufferRows * pixelRowBytes - inflatedSize);
     const std::uint8_t* stream = imageData.front().data;
@@ -436,7 +437,7 @@ pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* stored = inflated + std::size_t(y) * (length + 1);
         if (!unfilterRow(bpp, stored[0], stored + 1, current.data(), above.data(), length))
-            return failed(MVStringWithFormat("unknown filter type %d on row %d", int(stored[0]), y));
+            return failed("unknown filter type " + std::to_string(int(stored[0])) + " on row " + std::to_string(y));
         layOutRow(current.data(), buffer.ptr<std::uint8_t>(y), header.width, header.colorType);
         current.swap(above);
     }
@@ -448,7 +449,7 @@ pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std
 }  // namespace pngdirect
 }  // namespace
 
-int MVPNGDirectDecoder::Header::storedChannels() const {
+int PNGDirectDecoder::Header::storedChannels() const {
     switch (colorType) {
         case 2:
             return 3;
@@ -461,14 +462,16 @@ int MVPNGDirectDecoder::Header::storedChannels() const {
     }
 }
 
-std::uint64_t MVPNGDirectDecoder::Header::inflatedSize() const {
+std::uint64_t PNGDirectDecoder::Header::inflatedSize() const {
     return std::uint64_t(height) * (1 + std::uint64_t(width) * static_cast<std::uint64_t>(storedChannels()));
 }
 
-pf::Result<MVPNGDirectDecoder::Header> MVPNGDirectDecoder::headerOfData(const std::uint8_t* bytes, std::size_t size) {
+pf::Result<PNGDirectDecoder::Header> PNGDirectDecoder::headerOfData(const std::uint8_t* bytes, std::size_t size) {
     return pngdirect::readHeader(bytes, size);
 }
 
-pf::Result<cv::Mat> MVPNGDirectDecoder::decode(const std::uint8_t* bytes, std::size_t size, std::uint64_t memoryBudget) {
+pf::Result<cv::Mat> PNGDirectDecoder::decode(const std::uint8_t* bytes, std::size_t size, std::uint64_t memoryBudget) {
     return pngdirect::decodeWhole(bytes, size, memoryBudget);
 }
+
+}  // namespace pf

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <opencv2/core/mat.hpp>
 
-class MVLargePixelAllocator final : public cv::MatAllocator {
+namespace pf {
+
+class LargePixelAllocator final : public cv::MatAllocator {
 public:
     // The allocator for cv::Mat::allocator; it lives as long as the process, as every Mat it
     // allocated may.
@@ -27,9 +29,11 @@ public:
 };
 
 // An empty Mat whose storage, once created, comes from the large pixel allocator.
-inline cv::Mat mv_largePixelMat(int rows, int cols, int type) {
+inline cv::Mat largePixelMat(int rows, int cols, int type) {
     cv::Mat mat;
-    mat.allocator = MVLargePixelAllocator::shared();
+    mat.allocator = LargePixelAllocator::shared();
     mat.create(rows, cols, type);
     return mat;
 }
+
+}  // namespace pf
