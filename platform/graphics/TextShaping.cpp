@@ -403,29 +403,69 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
     return items;
 }
 
+namespace {
+
+// Whether [start, end) holds digits alone, European or Arabic-Indic: inside right-to-left text
+// they take the level above it, and their glyphs are the same shaped in either direction.
+bool isDigitsOnly(const std::string& s, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte >= '0' && byte <= '9') {
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) return false;
+        int32_t next = static_cast<int32_t>(i);
+        UChar32 c = -1;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), next, static_cast<int32_t>(end), c);
+        if (!((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))) return false;
+        i = static_cast<std::size_t>(next);
+    }
+    return start < end;
+}
+
+// The last item shaped in one call with items[first]: the items after it in the same attribute
+// run, face and script (or scripts shaped alike) that are right to left at its level, or digits
+// one level above it. A right-to-left sentence with numbers is one call, as a run of one
+// direction is; the digits' glyphs keep their own item (and so their own order on the line).
+std::size_t lastShapedWith(const std::string& s, const std::vector<Item>& items, std::size_t first) {
+    const Item& head = items[first];
+    std::size_t last = first;
+    if (head.level % 2 == 0) return last;
+    for (std::size_t j = first + 1; j < items.size(); ++j) {
+        const Item& next = items[j];
+        if (next.run != head.run || !shapedAlike(head.script, next.script) ||
+            next.font.faceIdentity() != head.font.faceIdentity())
+            break;
+        if (next.level != head.level && !(next.level == head.level + 1 && isDigitsOnly(s, next.start, next.end))) break;
+        last = j;
+    }
+    return last;
+}
+
+}  // namespace
+
 // Shapes the items, each in its direction and script, into glyphs in the order of the
 // characters (a right-to-left item's glyphs are turned round), so that lines break on logical
 // order; they are put in visual order when the lines are built.
 void shapeItems(const AttributedString& text, const std::vector<Item>& items, std::vector<Shaped>& out) {
     hb_buffer_t* buffer = hb_buffer_create();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const Item& item = items[k];
+    static const hb_feature_t noLigatures[2] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+                                                {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    for (std::size_t first = 0; first < items.size();) {
+        const std::size_t last = lastShapedWith(text.string(), items, first);
+        const Item& item = items[first];
+        const std::size_t end = items[last].end;
         const TextAttributes& a = text.runs()[item.run].attributes;
         hb_buffer_clear_contents(buffer);
         // The whole string goes in as context so that shaping at the item's edges is right.
         hb_buffer_add_utf8(buffer, text.string().data(), static_cast<int>(text.length()), static_cast<unsigned>(item.start),
-                           static_cast<int>(item.end - item.start));
+                           static_cast<int>(end - item.start));
         hb_buffer_set_direction(buffer, item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         if (const hb_script_t script = harfBuzzScript(item.script); script != HB_SCRIPT_INVALID)
             hb_buffer_set_script(buffer, script);
         hb_buffer_guess_segment_properties(buffer);
-        hb_feature_t features[2];
-        unsigned featureCount = 0;
-        if (!a.ligatures) {
-            hb_feature_from_string("liga=0", -1, &features[featureCount++]);
-            hb_feature_from_string("clig=0", -1, &features[featureCount++]);
-        }
-        hb_shape(item.font.harfBuzzFont(), buffer, features, featureCount);
+        hb_shape(item.font.harfBuzzFont(), buffer, a.ligatures ? nullptr : noLigatures, a.ligatures ? 0 : 2);
 
         unsigned n = 0;
         if (out.capacity() < out.size() + hb_buffer_get_length(buffer))
@@ -434,10 +474,12 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
         const double scale = item.font.pointSize() / item.font.unitsPerEm();
         const bool reversed = item.level % 2 != 0;
+        std::size_t k = first;  // the item of the glyph's character
         for (unsigned j = 0; j < n; ++j) {
             const unsigned i = reversed ? n - 1 - j : j;
             const unsigned after = reversed ? i - 1 : i + 1;  // the next glyph in character order
             const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
+            while (k < last && info[i].cluster >= items[k].end) ++k;
             const auto byte = static_cast<unsigned char>(text.string()[info[i].cluster]);
             const bool space = byte < 0x80 ? byte == ' ' || (byte >= 0x09 && byte <= 0x0D)
                                            : isWhiteSpace(characterAt(text.string(), info[i].cluster));
@@ -445,6 +487,7 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
                            pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
                            -pos[i].y_offset * scale, k, space});
         }
+        first = last + 1;
     }
     hb_buffer_destroy(buffer);
 }

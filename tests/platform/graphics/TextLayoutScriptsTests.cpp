@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -154,6 +155,36 @@ TEST(TextLayoutScripts, EachScriptIsShapedAsHbShapeShapesItInAFaceThatHasIt) {
     const pf::GlyphRun& word = joined.lines()[0].runs[0];
     EXPECT_TRUE(word.rightToLeft);
     EXPECT_NE(word.glyphs.back(), alone.lines()[0].runs[0].glyphs[0]) << "the rightmost glyph is the joined first letter";
+}
+
+// Numbers inside right-to-left text (digits one level above it): each number is a left-to-right
+// run of its own on the line, in the glyphs and advances hb-shape gives the number alone in that
+// face, and each stretch of Hebrew between numbers those it gives the stretch alone, right to
+// left.
+TEST(TextLayoutScripts, NumbersInsideRightToLeftTextShapeAsTheirOwnRuns) {
+    const std::string text = "שלום עולם 2026, זהו משפט עם 15 מילים ו-3";
+    const Font arial = Font::withName("Arial", 40);
+    const TextLayout layout(AttributedString(text, attributesIn(arial)));
+    ASSERT_EQ(layout.lines().size(), 1u);
+    std::vector<std::string> numbers;
+    for (const pf::GlyphRun& run : layout.lines()[0].runs) {
+        ASSERT_FALSE(run.glyphs.empty());
+        const auto [lowest, highest] = std::minmax_element(run.characterIndices.begin(), run.characterIndices.end());
+        std::size_t end = *highest + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        const std::string piece = text.substr(*lowest, end - *lowest);
+        if (!run.rightToLeft) numbers.push_back(piece);
+        auto reference = qvtest::hbShapeGlyphs(run.font.filePath(), piece, true, run.font.faceIndex());
+        if (!reference) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-shape (libharfbuzz-bin) is not installed");
+        ASSERT_EQ(run.glyphs.size(), reference->size()) << piece;
+        const double scale = 40 / run.font.unitsPerEm();
+        for (std::size_t i = 0; i < reference->size(); ++i) {
+            EXPECT_EQ(run.glyphs[i], (*reference)[i].glyph) << piece << " glyph " << i;
+            EXPECT_NEAR(run.advances[i], (*reference)[i].ax * scale, 1e-6) << piece << " glyph " << i;
+            EXPECT_NEAR(run.positions[i].y, -(*reference)[i].dy * scale, 1e-6) << piece << " glyph " << i;
+        }
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"3", "15", "2026"})) << "the numbers, left to right on the line";
 }
 
 // The same texts drawn by the layout and by hb-view in the face the layout chose: the ink boxes
