@@ -142,6 +142,12 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     ASSERT_TRUE(behavior);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
                                               kSettleSeconds));
+    // The behaviour's fade of the top bar is over before the drawer has slid open, and a sliding
+    // drawer takes no touches: the drawer is open once a finger on its handle would land there
+    // and the handle stays put.
+    auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*drawerView->handleView(), std::nullopt, kSettleSeconds))
+        << "the drawer slides open";
     EXPECT_EQ(events->log, std::vector<std::string>{"first use shown"});
     EXPECT_FALSE(behavior->helpDrawerViewController()->helpTopic());
     EXPECT_EQ(screen->topBar()->delegate(), behavior);
@@ -201,8 +207,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     clip.reset();
     content.reset();
     helpView.reset();
-    auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
-    qvtest::waitUntilInPlace(*drawerView->handleView());
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*drawerView->handleView(), std::nullopt, kSettleSeconds));
     qvtest::tapView(*touches, *drawerView->handleView(), std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] {
@@ -239,6 +244,9 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     for (const auto& path : content->helpView()->collectionView()->indexPathsForVisibleItems())
         sections.push_back(path.section);
     EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
+    // The test lets go of the content, so that it goes (and its playing clip stops) as the drawer
+    // closes.
+    content.reset();
     // The help button closes it again while the drawer holds the bar (its clip may play: the
     // drawer at rest is what counts).
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(helpButtonTakesTheFinger, kSettleSeconds));

@@ -562,5 +562,45 @@ TEST_F(QVHelpViewControllerTest, OnlyTheBoxNearestTheCentrePlays) {
     view->removeFromSuperview();
 }
 
+// A text box is as wide as the other boxes and as tall as its lines at that width, be they one
+// or more than a box's height, and the strip's spacing stays between it and its neighbours.
+TEST_F(QVHelpViewControllerTest, ATextBoxIsAsTallAsItsLines) {
+    auto document = std::make_shared<QVHelpDocument>();
+    auto section = std::make_shared<QVHelpSection>();
+    auto shortText = std::make_shared<QVHelpTextItem>();
+    shortText->text = "Between";
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += "Straighten levels a tilted horizon. ";
+    auto longText = std::make_shared<QVHelpTextItem>();
+    longText->text = paragraph;
+    auto image = std::make_shared<QVHelpImageItem>();
+    image->image = "a.jpg";
+    section->items = {shortText, longText, image};
+    document->sections = {section};
+    auto dataSource = std::make_shared<QVHelpDataSource>(document, feature, provider);
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto view = QVHelpView::make(pf::Rect::make(0, 0, 320, 400));
+    window->addSubview(view);
+    view->setDataSource(dataSource);
+    view->layoutIfNeeded();
+    runLoop();
+    auto frameOf = [&](long item) {
+        const auto placed = view->collectionView()->layoutAttributesForItemAtIndexPath(pf::IndexPath{0, item});
+        return placed ? placed->frame : pf::Rect::null();
+    };
+    const double side = view->boxSize();
+    ASSERT_GT(side, 0);
+    EXPECT_EQ(frameOf(0).size, (pf::Size{side, QVHelpTextCell::heightOfText("Between", side)}));
+    EXPECT_LT(frameOf(0).height(), side / 4) << "a one-word text is a line tall";
+    const double lines = QVHelpTextCell::heightOfText(paragraph, side);
+    ASSERT_GT(lines, side) << "the paragraph needs more than a box";
+    EXPECT_EQ(frameOf(1).size, (pf::Size{side, lines})) << "a long text is as tall as its lines";
+    EXPECT_EQ(frameOf(2).size, (pf::Size{side, side}));
+    EXPECT_DOUBLE_EQ(frameOf(2).minY() - frameOf(1).maxY(), frameOf(1).minY() - frameOf(0).maxY())
+        << "the box after the long text keeps the strip's spacing";
+    view->removeFromSuperview();
+}
+
 }  // namespace QVHelpViewTests_
 }  // namespace
