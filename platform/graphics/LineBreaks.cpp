@@ -28,6 +28,10 @@ std::size_t ideographAt(const std::string& text, std::size_t i) {
 // status of the rule boundary that ends the dictionary's range, a hard one before a line break.
 bool mandatoryBefore(const std::string& text, std::size_t at) {
     if (at == 0) return false;
+    // The characters of these classes end in one of these bytes in UTF-8: the ASCII controls
+    // 0A to 0D, 85 (U+0085), A8 and A9 (U+2028, U+2029).
+    const auto last = static_cast<unsigned char>(text[at - 1]);
+    if (!((last >= 0x0A && last <= 0x0D) || last == 0x85 || last == 0xA8 || last == 0xA9)) return false;
     int32_t i = static_cast<int32_t>(at);
     UChar32 c = -1;
     U8_PREV(reinterpret_cast<const std::uint8_t*>(text.data()), 0, i, c);

@@ -67,7 +67,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
         const bool rightToLeft = paragraphLevel % 2 != 0;
         std::vector<text_shaping::Shaped>& g = (*scratch).glyphs;
         g.clear();
-        text_shaping::shapeItems(text, items, g);
+        text_shaping::shapeItems(text, items, *scratch, g);
         const std::size_t n = g.size();
         std::vector<double>& prefix = (*scratch).prefix;
         prefix.assign(n + 1, 0);
@@ -125,6 +125,14 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
         }
         if (spans.empty()) spans.emplace_back(0, 0);  // an empty paragraph is an empty line
 
+        // Pieces of one item and level, in the order of the characters, and their visual order
+        // (kept from line to line, their room with them).
+        struct Piece {
+            std::size_t from, to;
+            std::uint8_t level;
+        };
+        std::vector<Piece> pieces;
+        std::vector<std::size_t> order;
         for (std::size_t k = 0; k < spans.size(); ++k) {
             const auto [a, b] = spans[k];
             TextLine line;
@@ -133,13 +141,9 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
             line.width = visibleWidth(a, b);
             line.rightToLeft = rightToLeft;
             Metrics m;
-            // Pieces of one item and level, in the order of the characters. White space that ends
-            // the line takes the paragraph's level, so that it hangs at the paragraph's end.
-            struct Piece {
-                std::size_t from, to;
-                std::uint8_t level;
-            };
-            std::vector<Piece> pieces;
+            // White space that ends the line takes the paragraph's level, so that it hangs at the
+            // paragraph's end.
+            pieces.clear();
             const std::size_t hangsFrom = visibleEnd(a, b);
             for (std::size_t i = a; i < b; ++i) {
                 const std::uint8_t level = i >= hangsFrom ? paragraphLevel : items[g[i].item].level;
@@ -150,7 +154,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
             }
             // Visual order: from the highest level down to the lowest odd one, every stretch of
             // pieces at that level or above is turned round.
-            std::vector<std::size_t> order(pieces.size());
+            order.resize(pieces.size());
             for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::uint8_t highest = 0, lowestOdd = 0xFF;
             for (const Piece& p : pieces) {

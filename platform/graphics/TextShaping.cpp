@@ -27,18 +27,21 @@ bool isLineSeparator(UChar32 c) {
 
 // Characters that can make a paragraph anything but plain left-to-right: right-to-left letters
 // and the explicit direction marks and controls. Text without them skips the bidi analysis.
+// Asked in the order of the code points, so that the letters of most scripts take a compare or two.
 bool mayNeedBidi(UChar32 c) {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x061C ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (c < 0x0590) return false;
+    if (c <= 0x08FF) return true;  // U+061C, the Arabic letter mark, among them
+    if (c < 0x200F) return false;
+    if (c <= 0x2069) return c == 0x200F || (c >= 0x202A && c <= 0x202E) || c >= 0x2066;
+    if (c < 0xFB1D) return false;
+    return c <= 0xFDFF || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
 
 // The embedding level of every character of a paragraph, and the paragraph's own level.
 std::uint8_t resolveLevels(const std::vector<Character>& characters, std::vector<std::uint8_t>& levels) {
     levels.assign(characters.size(), 0);
-    bool needed = false;
-    for (const Character& ch : characters) needed = needed || mayNeedBidi(ch.c);
-    if (!needed) return 0;
+    if (std::none_of(characters.begin(), characters.end(), [](const Character& ch) { return mayNeedBidi(ch.c); }))
+        return 0;
     std::vector<UChar> utf16;
     std::vector<std::size_t> characterOfUnit;
     utf16.reserve(characters.size() + 8);
@@ -343,6 +346,10 @@ std::size_t contentEnd(const std::string& text, std::size_t start, std::size_t e
     return end;
 }
 
+void Scratch::BufferDeleter::operator()(hb_buffer_t* buffer) const {
+    hb_buffer_destroy(buffer);
+}
+
 ScratchLease::ScratchLease() {
     thread_local Scratch shared;
     if (!shared.inUse) {
@@ -448,8 +455,9 @@ std::size_t lastShapedWith(const std::string& s, const std::vector<Item>& items,
 // Shapes the items, each in its direction and script, into glyphs in the order of the
 // characters (a right-to-left item's glyphs are turned round), so that lines break on logical
 // order; they are put in visual order when the lines are built.
-void shapeItems(const AttributedString& text, const std::vector<Item>& items, std::vector<Shaped>& out) {
-    hb_buffer_t* buffer = hb_buffer_create();
+void shapeItems(const AttributedString& text, const std::vector<Item>& items, Scratch& scratch, std::vector<Shaped>& out) {
+    if (!scratch.buffer) scratch.buffer.reset(hb_buffer_create());
+    hb_buffer_t* buffer = scratch.buffer.get();
     static const hb_feature_t noLigatures[2] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
                                                 {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
     for (std::size_t first = 0; first < items.size();) {
@@ -481,15 +489,17 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
             const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
             while (k < last && info[i].cluster >= items[k].end) ++k;
             const auto byte = static_cast<unsigned char>(text.string()[info[i].cluster]);
+            // White space beyond ASCII starts with C2, E1, E2 or E3 in UTF-8.
             const bool space = byte < 0x80 ? byte == ' ' || (byte >= 0x09 && byte <= 0x0D)
-                                           : isWhiteSpace(characterAt(text.string(), info[i].cluster));
+                                           : (byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3)) &&
+                                                 isWhiteSpace(characterAt(text.string(), info[i].cluster));
             out.push_back({info[i].codepoint, info[i].cluster,
                            pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
                            -pos[i].y_offset * scale, k, space});
         }
         first = last + 1;
     }
-    hb_buffer_destroy(buffer);
+    hb_buffer_clear_contents(buffer);
 }
 
 }  // namespace pf::text_shaping
