@@ -11,6 +11,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <map>
+#include <memory>
+#include <cstdint>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -190,6 +192,37 @@ public:
         return hb_font_get_nominal_glyph(font_, c, &glyph) != 0;
     }
 
+    // The glyph's ink box in font units (HarfBuzz's extents: bearings from the origin, y up, the
+    // height negative), false for a glyph without ink. Kept per glyph once asked: a layout asks
+    // for every glyph of its lines, and the extents of a PostScript outline cost an
+    // interpretation of its program each time.
+    bool extents(std::uint32_t glyph, hb_glyph_extents_t& e) const {
+        if (!inkReady_.load(std::memory_order_acquire))
+            std::call_once(inkOnce_, [this] {
+                inkGlyphs_ = hb_face_get_glyph_count(hb_font_get_face(font_));
+                ink_ = std::make_unique<std::atomic<std::uint64_t>[]>(inkGlyphs_);
+                for (unsigned g = 0; g < inkGlyphs_; ++g) ink_[g].store(kUnknownInk, std::memory_order_relaxed);
+                inkReady_.store(true, std::memory_order_release);
+            });
+        if (glyph < inkGlyphs_) {
+            const std::uint64_t known = ink_[glyph].load(std::memory_order_relaxed);
+            if (known != kUnknownInk) {
+                auto field = [&](int k) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(known >> (16 * k))); };
+                e = {field(0), field(1), field(2), field(3)};
+                return e.width != 0 && e.height != 0;
+            }
+        }
+        const bool has = hb_font_get_glyph_extents(font_, glyph, &e) && e.width != 0 && e.height != 0;
+        if (!has) e = {0, 0, 0, 0};
+        auto fits = [](hb_position_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
+        if (glyph < inkGlyphs_ && fits(e.x_bearing) && fits(e.y_bearing) && fits(e.width) && fits(e.height)) {
+            auto packed = [](hb_position_t v, int k) { return std::uint64_t{static_cast<std::uint16_t>(v)} << (16 * k); };
+            ink_[glyph].store(packed(e.x_bearing, 0) | packed(e.y_bearing, 1) | packed(e.width, 2) | packed(e.height, 3),
+                              std::memory_order_relaxed);
+        }
+        return has;
+    }
+
     // Cairo's face over a FreeType face of its own: Cairo locks it while it renders, which the
     // outline reads here know nothing of.
     cairo_font_face_t* cairoFace(FT_Library library, std::mutex& libraryMutex) const {
@@ -261,6 +294,13 @@ private:
     mutable std::once_flag basicPlaneOnce_;
     mutable std::atomic<bool> basicPlaneReady_{false};
     mutable std::vector<std::uint64_t> basicPlane_;
+    // Each glyph's extents as four 16-bit fields, or kUnknownInk until asked (no glyph's width
+    // is negative, so no extents pack to it).
+    static constexpr std::uint64_t kUnknownInk = ~std::uint64_t{0};
+    mutable std::once_flag inkOnce_;
+    mutable std::atomic<bool> inkReady_{false};
+    mutable unsigned inkGlyphs_ = 0;
+    mutable std::unique_ptr<std::atomic<std::uint64_t>[]> ink_;
 };
 
 namespace {
@@ -609,11 +649,21 @@ bool Font::hasColorGlyphs() const {
 
 Rect Font::inkBoundsForGlyph(std::uint32_t glyph) const {
     hb_glyph_extents_t e{};
-    if (!hb_font_get_glyph_extents(face_->hbFont(), glyph, &e) || e.width == 0 || e.height == 0)
-        return Rect::null();
+    if (!face_->extents(glyph, e)) return Rect::null();
     const double scale = size_ / face_->unitsPerEm;
     // HarfBuzz: bearing from the origin to the top-left corner, y up, the height negative.
     return Rect::make(e.x_bearing * scale, -e.y_bearing * scale, e.width * scale, -e.height * scale).standardized();
+}
+
+bool Font::verticalInkForGlyph(std::uint32_t glyph, double& top, double& bottom) const {
+    hb_glyph_extents_t e{};
+    if (!face_->extents(glyph, e)) return false;
+    const double scale = size_ / face_->unitsPerEm;
+    // y up in HarfBuzz, with the height negative.
+    top = -e.y_bearing * scale;
+    bottom = -(e.y_bearing + e.height) * scale;
+    if (top > bottom) std::swap(top, bottom);
+    return true;
 }
 
 cairo_font_face_t* Font::cairoFontFace() const {

@@ -86,6 +86,9 @@ public:
     // The glyph's ink box in points, y down from the baseline origin (the top is negative above
     // the baseline); the null rect for a glyph without ink.
     Rect inkBoundsForGlyph(std::uint32_t glyph) const;
+    // The same box's top and bottom only (y down), for those who ask it of every glyph of a
+    // text; false, and nothing set, for a glyph without ink.
+    bool verticalInkForGlyph(std::uint32_t glyph, double& top, double& bottom) const;
     // The pen advance of a glyph on its own (shaping may change it in context).
     double advanceForGlyph(std::uint32_t glyph) const;
     // The glyph's outline in points, y up from the baseline origin as type designers draw it,

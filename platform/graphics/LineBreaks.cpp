@@ -1,7 +1,9 @@
 #include "platform/graphics/LineBreaks.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +20,29 @@ std::size_t ideographAt(const std::string& text, std::size_t i) {
     if (a < 0xE4 || a > 0xE9 || (b & 0xC0) != 0x80 || (c & 0xC0) != 0x80) return 0;
     if (a == 0xE4 && b < 0xB8) return 0;
     return 3;
+}
+
+// Whether a line must end at the boundary at byte `at`: after a mandatory break, a carriage
+// return, a line feed or a next line (line-break classes BK, CR, LF, NL). ICU's rule status does
+// not tell: the boundaries it finds with a dictionary (Thai, Lao, Khmer, Burmese words) take the
+// status of the rule boundary that ends the dictionary's range, a hard one before a line break.
+bool mandatoryBefore(const std::string& text, std::size_t at) {
+    if (at == 0) return false;
+    // The characters of these classes end in one of these bytes in UTF-8: the ASCII controls
+    // 0A to 0D, 85 (U+0085), A8 and A9 (U+2028, U+2029).
+    const auto last = static_cast<unsigned char>(text[at - 1]);
+    if (!((last >= 0x0A && last <= 0x0D) || last == 0x85 || last == 0xA8 || last == 0xA9)) return false;
+    int32_t i = static_cast<int32_t>(at);
+    UChar32 c = -1;
+    U8_PREV(reinterpret_cast<const std::uint8_t*>(text.data()), 0, i, c);
+    if (c < 0) return false;
+    switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK)) {
+        case U_LB_MANDATORY_BREAK:
+        case U_LB_CARRIAGE_RETURN:
+        case U_LB_LINE_FEED:
+        case U_LB_NEXT_LINE: return true;
+        default: return false;
+    }
 }
 
 // A stretch of the shortened text copied from the whole one: its start in each.
@@ -100,13 +125,32 @@ LineBreaks findLineBreaks(const std::string& text) {
         for (; inside < insides.size() && insides[inside].from <= original; ++inside)
             for (std::size_t q = insides[inside].from; q <= insides[inside].to; q += 3)
                 if (q < original) breaks.soft.push_back(q);
-        const int32_t rule = ubrk_getRuleStatus(iterator.get());
-        (rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT ? breaks.hard : breaks.soft).push_back(original);
+        (mandatoryBefore(*analysed, at) ? breaks.hard : breaks.soft).push_back(original);
     }
     // The iterator must not keep pointing into this text.
     ubrk_setText(iterator.get(), nullptr, 0, &status);
     utext_close(ut);
     return breaks;
+}
+
+std::vector<std::size_t> findMandatoryLineBreaks(const std::string& text) {
+    std::vector<std::size_t> hard;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const std::uint8_t byte = bytes[i];
+        // Only these bytes start a character of the four classes: ASCII controls, C2 (U+0085)
+        // and E2 (U+2028, U+2029).
+        if (byte >= 0x0E && byte != 0xC2 && byte != 0xE2) {
+            ++i;
+            continue;
+        }
+        UChar32 c = -1;
+        U8_NEXT(bytes, i, length, c);
+        if (c == '\r' && i < length && bytes[i] == '\n') continue;  // CR LF breaks after the LF
+        if (c >= 0 && mandatoryBefore(text, static_cast<std::size_t>(i))) hard.push_back(static_cast<std::size_t>(i));
+    }
+    return hard;
 }
 
 }  // namespace pf

@@ -21,4 +21,9 @@ struct LineBreaks {
 // inside such a run are soft breaks. The answer is ICU's on the whole text.
 LineBreaks findLineBreaks(const std::string& text);
 
+// The hard breaks of findLineBreaks alone (the positions after a mandatory break, a line feed, a
+// next line, or a carriage return not followed by a line feed), found without ICU: what a text
+// laid out without a width needs.
+std::vector<std::size_t> findMandatoryLineBreaks(const std::string& text);
+
 }  // namespace pf

@@ -47,7 +47,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
     // Rounding in the sums of advances must not push a line that fits over the edge.
     const double fits = width + 1e-9 * std::max(1.0, width);
 
-    const LineBreaks breaks = findLineBreaks(s);
+    // Without a width only the mandatory breaks count.
+    const LineBreaks breaks = bounded ? findLineBreaks(s) : LineBreaks{{}, findMandatoryLineBreaks(s)};
     const text_shaping::ScratchLease scratch;
     std::vector<std::size_t> paragraphEnds = breaks.hard;
     if (paragraphEnds.empty() || paragraphEnds.back() != s.size()) paragraphEnds.push_back(s.size());
@@ -66,7 +67,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
         const bool rightToLeft = paragraphLevel % 2 != 0;
         std::vector<text_shaping::Shaped>& g = (*scratch).glyphs;
         g.clear();
-        text_shaping::shapeItems(text, items, g);
+        text_shaping::shapeItems(text, items, *scratch, g);
         const std::size_t n = g.size();
         std::vector<double>& prefix = (*scratch).prefix;
         prefix.assign(n + 1, 0);
@@ -124,6 +125,14 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
         }
         if (spans.empty()) spans.emplace_back(0, 0);  // an empty paragraph is an empty line
 
+        // Pieces of one item and level, in the order of the characters, and their visual order
+        // (kept from line to line, their room with them).
+        struct Piece {
+            std::size_t from, to;
+            std::uint8_t level;
+        };
+        std::vector<Piece> pieces;
+        std::vector<std::size_t> order;
         for (std::size_t k = 0; k < spans.size(); ++k) {
             const auto [a, b] = spans[k];
             TextLine line;
@@ -132,13 +141,9 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
             line.width = visibleWidth(a, b);
             line.rightToLeft = rightToLeft;
             Metrics m;
-            // Pieces of one item and level, in the order of the characters. White space that ends
-            // the line takes the paragraph's level, so that it hangs at the paragraph's end.
-            struct Piece {
-                std::size_t from, to;
-                std::uint8_t level;
-            };
-            std::vector<Piece> pieces;
+            // White space that ends the line takes the paragraph's level, so that it hangs at the
+            // paragraph's end.
+            pieces.clear();
             const std::size_t hangsFrom = visibleEnd(a, b);
             for (std::size_t i = a; i < b; ++i) {
                 const std::uint8_t level = i >= hangsFrom ? paragraphLevel : items[g[i].item].level;
@@ -149,7 +154,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
             }
             // Visual order: from the highest level down to the lowest odd one, every stretch of
             // pieces at that level or above is turned round.
-            std::vector<std::size_t> order(pieces.size());
+            order.resize(pieces.size());
             for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::uint8_t highest = 0, lowestOdd = 0xFF;
             for (const Piece& p : pieces) {
@@ -168,6 +173,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                     i = j;
                 }
             }
+            // How far the glyphs' ink reaches above and below the baseline.
+            double inkTop = 0, inkBottom = 0;
             // In a right-to-left paragraph the hanging white space lies left of the line's start.
             double x = rightToLeft ? -(prefix[b] - prefix[hangsFrom]) : 0;
             for (const std::size_t p : order) {
@@ -181,17 +188,23 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                     m.add(item.font);
                 }
                 GlyphRun& run = line.runs.back();
-                // At most the rest of the line's glyphs join this run.
+                // Room for this piece; a run that grows by many pieces doubles its room, so that the
+                // storage of a run is of the order of its own glyphs, never of the line's.
                 const std::size_t room = run.glyphs.size() + (piece.to - piece.from);
                 if (run.glyphs.capacity() < room) {
-                    const std::size_t rest = std::max(room, std::min(b - a, run.glyphs.size() + (b - piece.from)));
-                    run.glyphs.reserve(rest);
-                    run.positions.reserve(rest);
-                    run.advances.reserve(rest);
-                    run.characterIndices.reserve(rest);
+                    const std::size_t grown = std::max(room, 2 * run.glyphs.capacity());
+                    run.glyphs.reserve(grown);
+                    run.positions.reserve(grown);
+                    run.advances.reserve(grown);
+                    run.characterIndices.reserve(grown);
                 }
                 for (std::size_t j = piece.from; j < piece.to; ++j) {
                     const text_shaping::Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
+                    double top = 0, bottom = 0;
+                    if (item.font.verticalInkForGlyph(glyph.glyph, top, bottom)) {
+                        inkTop = std::min(inkTop, top + glyph.dy);
+                        inkBottom = std::max(inkBottom, bottom + glyph.dy);
+                    }
                     run.glyphs.push_back(glyph.glyph);
                     run.positions.push_back({x + glyph.dx, glyph.dy});
                     run.advances.push_back(glyph.advance);
@@ -200,8 +213,11 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                 }
             }
             if (line.runs.empty()) m.add(first.font);
-            line.ascent = m.ascent;
-            line.descent = m.descent;
+            // Marks stacked over or under letters may reach past the faces' ascent and descent:
+            // the line makes room for them, so that they meet neither the next line's nor the
+            // edges of a box sized to the text.
+            line.ascent = std::max(m.ascent, -inkTop);
+            line.descent = std::max(m.descent, inkBottom);
             line.leading = m.leading;
             lines_.push_back(std::move(line));
             lineSpacings.push_back(spacing);

@@ -36,7 +36,8 @@ struct TextLine {
     Point origin;
     // Width of the glyphs without trailing white space.
     double width = 0;
-    // Largest ascender, descender (as a positive depth) and leading of the line's fonts.
+    // Largest ascender, descender (as a positive depth) and leading of the line's fonts; the
+    // ascent and descent reach further where the line's ink does (stacked marks).
     double ascent = 0, descent = 0, leading = 0;
     // Byte range of the line in the string, with its trailing spaces and line break.
     std::size_t start = 0, length = 0;
@@ -80,7 +81,9 @@ TextAlignment resolvedAlignment(TextAlignment alignment, bool rightToLeft);
 // wherever Unicode's line-breaking rules allow (ICU) so that each line fits; a word longer than
 // the width is broken between characters. White space at the end of a line hangs: it takes no
 // width. The first baseline lies one ascent below the top; each next one lies the previous
-// line's descent, leading and paragraph line spacing, then its own ascent, further down. Lines
+// line's descent, leading and paragraph line spacing, then its own ascent, further down. A line's
+// ascent and descent are its faces' or, where its ink reaches further, its ink's, so that no two
+// lines' ink meets. Lines
 // are aligned within the width, or within the widest line when the width is unbounded; natural
 // alignment follows the paragraph's direction.
 class TextLayout {

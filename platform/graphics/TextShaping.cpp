@@ -27,18 +27,21 @@ bool isLineSeparator(UChar32 c) {
 
 // Characters that can make a paragraph anything but plain left-to-right: right-to-left letters
 // and the explicit direction marks and controls. Text without them skips the bidi analysis.
+// Asked in the order of the code points, so that the letters of most scripts take a compare or two.
 bool mayNeedBidi(UChar32 c) {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x061C ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (c < 0x0590) return false;
+    if (c <= 0x08FF) return true;  // U+061C, the Arabic letter mark, among them
+    if (c < 0x200F) return false;
+    if (c <= 0x2069) return c == 0x200F || (c >= 0x202A && c <= 0x202E) || c >= 0x2066;
+    if (c < 0xFB1D) return false;
+    return c <= 0xFDFF || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
 
 // The embedding level of every character of a paragraph, and the paragraph's own level.
 std::uint8_t resolveLevels(const std::vector<Character>& characters, std::vector<std::uint8_t>& levels) {
     levels.assign(characters.size(), 0);
-    bool needed = false;
-    for (const Character& ch : characters) needed = needed || mayNeedBidi(ch.c);
-    if (!needed) return 0;
+    if (std::none_of(characters.begin(), characters.end(), [](const Character& ch) { return mayNeedBidi(ch.c); }))
+        return 0;
     std::vector<UChar> utf16;
     std::vector<std::size_t> characterOfUnit;
     utf16.reserve(characters.size() + 8);
@@ -90,6 +93,25 @@ UScriptCode knownScript(UChar32 c) {
     return USCRIPT_INVALID_CODE;
 }
 
+// ICU's script and general category of a character, kept per thread for the characters seen
+// last: a text asks the same few hundred characters again and again, each look-up of ICU a call.
+struct CharacterFacts {
+    UChar32 c = -1;
+    UScriptCode script = USCRIPT_COMMON;
+    int8_t type = 0;
+};
+
+const CharacterFacts& factsOf(UChar32 c) {
+    thread_local CharacterFacts cache[512];
+    CharacterFacts& slot = cache[static_cast<std::uint32_t>(c) % 512];
+    if (slot.c != c) {
+        UErrorCode status = U_ZERO_ERROR;
+        UScriptCode s = uscript_getScript(c, &status);
+        slot = {c, U_FAILURE(status) ? USCRIPT_COMMON : s, u_charType(c)};
+    }
+    return slot;
+}
+
 // Each character's script, with characters that many scripts share (spaces, digits,
 // punctuation, marks) taking the script of the text they stand in: the one before them, or at
 // the start the first one after.
@@ -101,11 +123,7 @@ void resolveScripts(const std::vector<Character>& characters, std::vector<UScrip
     std::size_t pending = 0;  // leading shared characters not yet given a script
     for (std::size_t i = 0; i < characters.size(); ++i) {
         UScriptCode s = knownScript(characters[i].c);
-        if (s == USCRIPT_INVALID_CODE) {
-            UErrorCode status = U_ZERO_ERROR;
-            s = uscript_getScript(characters[i].c, &status);
-            if (U_FAILURE(status)) s = USCRIPT_COMMON;
-        }
+        if (s == USCRIPT_INVALID_CODE) s = factsOf(characters[i].c).script;
         if (sharedScript(s)) {
             scripts[i] = current;
             ownScriptShared[i] = 1;
@@ -133,7 +151,7 @@ bool isDefaultIgnorable(UChar32 c) {
 
 bool staysWithPreviousFace(UChar32 c) {
     if (isDefaultIgnorable(c)) return true;
-    const int8_t type = u_charType(c);
+    const int8_t type = c < 0x300 ? u_charType(c) : factsOf(c).type;
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
 }
 
@@ -227,6 +245,7 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
         // Emoji are no word: what follows them goes by the run's own face first.
         const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex && !fonts[previous].hasColorGlyphs();
         std::size_t choice = ownIndex;
+        bool split = false;  // no face draws the cluster whole
         if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
             // Alone and not an emoji: the common case, decided by a look-up or two.
             const char32_t character = static_cast<char32_t>(c);
@@ -257,18 +276,49 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
                                                        ? fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))
                                                        : fonts[ownIndex].fallbackForCluster(cluster)) {
                 choice = indexOf(*whole);
-            } else if (fonts[ownIndex].hasGlyphForCharacter(static_cast<char32_t>(c))) {
-                choice = ownIndex;  // no face has all of it: its base at least
-            } else if (std::optional<Font> base = fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))) {
-                choice = indexOf(*base);
+            } else {
+                // No face has all of it: the base in a face that has it, and each mark the base's
+                // face lacks in a face that has that mark (a virama after a Latin letter).
+                split = true;
+                if (fonts[ownIndex].hasGlyphForCharacter(static_cast<char32_t>(c)))
+                    choice = ownIndex;
+                else if (std::optional<Font> base = fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c)))
+                    choice = indexOf(*base);
             }
         }
-        if (end == i + 1)
+        if (end == i + 1) {
             chosen.push_back(choice);
-        else
+        } else if (!split) {
             chosen.insert(chosen.end(), end - i, choice);
+        } else {
+            chosen.push_back(choice);
+            for (std::size_t k = i + 1; k < end; ++k) {
+                const auto mark = static_cast<char32_t>(characters[k].c);
+                std::size_t face = chosen.back();
+                // Joiners and selectors go with what they join; a mark with the face before it
+                // when that face has it, else with one that does.
+                if (!isDefaultIgnorable(characters[k].c) && !fonts[face].hasGlyphForCharacter(mark)) {
+                    if (fonts[choice].hasGlyphForCharacter(mark))
+                        face = choice;
+                    else if (std::optional<Font> markFace = fonts[ownIndex].fallbackForCharacter(mark))
+                        face = indexOf(*markFace);
+                }
+                chosen.push_back(face);
+            }
+        }
         i = end;
     }
+}
+
+// Whether characters of two scripts may be shaped in one call: the same script, or the scripts
+// that Japanese writes together (Han, Hiragana, Katakana), which HarfBuzz shapes alike, so that a
+// sentence of kana and kanji in one face is one call rather than one per word.
+bool shapedAlike(UScriptCode a, UScriptCode b) {
+    if (a == b) return true;
+    auto japanese = [](UScriptCode s) {
+        return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_KATAKANA_OR_HIRAGANA;
+    };
+    return japanese(a) && japanese(b);
 }
 
 hb_script_t harfBuzzScript(UScriptCode script) {
@@ -294,6 +344,10 @@ std::size_t contentEnd(const std::string& text, std::size_t start, std::size_t e
         end = i;
     }
     return end;
+}
+
+void Scratch::BufferDeleter::operator()(hb_buffer_t* buffer) const {
+    hb_buffer_destroy(buffer);
 }
 
 ScratchLease::ScratchLease() {
@@ -347,7 +401,7 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
     std::vector<Item> items;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const bool continues = !items.empty() && items.back().run == runOf[i] && items.back().level == levels[i] &&
-                               items.back().script == scripts[i] &&
+                               shapedAlike(items.back().script, scripts[i]) &&
                                items.back().font.faceIdentity() == fonts[fontOf[i]].faceIdentity();
         if (continues) continue;
         if (!items.empty()) items.back().end = characters[i].offset;
@@ -356,49 +410,96 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
     return items;
 }
 
+namespace {
+
+// Whether [start, end) holds digits alone, European or Arabic-Indic: inside right-to-left text
+// they take the level above it, and their glyphs are the same shaped in either direction.
+bool isDigitsOnly(const std::string& s, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte >= '0' && byte <= '9') {
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) return false;
+        int32_t next = static_cast<int32_t>(i);
+        UChar32 c = -1;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), next, static_cast<int32_t>(end), c);
+        if (!((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))) return false;
+        i = static_cast<std::size_t>(next);
+    }
+    return start < end;
+}
+
+// The last item shaped in one call with items[first]: the items after it in the same attribute
+// run, face and script (or scripts shaped alike) that are right to left at its level, or digits
+// one level above it. A right-to-left sentence with numbers is one call, as a run of one
+// direction is; the digits' glyphs keep their own item (and so their own order on the line).
+std::size_t lastShapedWith(const std::string& s, const std::vector<Item>& items, std::size_t first) {
+    const Item& head = items[first];
+    std::size_t last = first;
+    if (head.level % 2 == 0) return last;
+    for (std::size_t j = first + 1; j < items.size(); ++j) {
+        const Item& next = items[j];
+        if (next.run != head.run || !shapedAlike(head.script, next.script) ||
+            next.font.faceIdentity() != head.font.faceIdentity())
+            break;
+        if (next.level != head.level && !(next.level == head.level + 1 && isDigitsOnly(s, next.start, next.end))) break;
+        last = j;
+    }
+    return last;
+}
+
+}  // namespace
+
 // Shapes the items, each in its direction and script, into glyphs in the order of the
 // characters (a right-to-left item's glyphs are turned round), so that lines break on logical
 // order; they are put in visual order when the lines are built.
-void shapeItems(const AttributedString& text, const std::vector<Item>& items, std::vector<Shaped>& out) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const Item& item = items[k];
+void shapeItems(const AttributedString& text, const std::vector<Item>& items, Scratch& scratch, std::vector<Shaped>& out) {
+    if (!scratch.buffer) scratch.buffer.reset(hb_buffer_create());
+    hb_buffer_t* buffer = scratch.buffer.get();
+    static const hb_feature_t noLigatures[2] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+                                                {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    for (std::size_t first = 0; first < items.size();) {
+        const std::size_t last = lastShapedWith(text.string(), items, first);
+        const Item& item = items[first];
+        const std::size_t end = items[last].end;
         const TextAttributes& a = text.runs()[item.run].attributes;
         hb_buffer_clear_contents(buffer);
         // The whole string goes in as context so that shaping at the item's edges is right.
         hb_buffer_add_utf8(buffer, text.string().data(), static_cast<int>(text.length()), static_cast<unsigned>(item.start),
-                           static_cast<int>(item.end - item.start));
+                           static_cast<int>(end - item.start));
         hb_buffer_set_direction(buffer, item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         if (const hb_script_t script = harfBuzzScript(item.script); script != HB_SCRIPT_INVALID)
             hb_buffer_set_script(buffer, script);
         hb_buffer_guess_segment_properties(buffer);
-        hb_feature_t features[2];
-        unsigned featureCount = 0;
-        if (!a.ligatures) {
-            hb_feature_from_string("liga=0", -1, &features[featureCount++]);
-            hb_feature_from_string("clig=0", -1, &features[featureCount++]);
-        }
-        hb_shape(item.font.harfBuzzFont(), buffer, features, featureCount);
+        hb_shape(item.font.harfBuzzFont(), buffer, a.ligatures ? nullptr : noLigatures, a.ligatures ? 0 : 2);
 
         unsigned n = 0;
-        out.reserve(out.size() + hb_buffer_get_length(buffer) + (items.size() - k) * 8);
+        if (out.capacity() < out.size() + hb_buffer_get_length(buffer))
+            out.reserve(std::max(out.size() + hb_buffer_get_length(buffer), 2 * out.capacity()));
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
         const double scale = item.font.pointSize() / item.font.unitsPerEm();
         const bool reversed = item.level % 2 != 0;
+        std::size_t k = first;  // the item of the glyph's character
         for (unsigned j = 0; j < n; ++j) {
             const unsigned i = reversed ? n - 1 - j : j;
             const unsigned after = reversed ? i - 1 : i + 1;  // the next glyph in character order
             const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
+            while (k < last && info[i].cluster >= items[k].end) ++k;
             const auto byte = static_cast<unsigned char>(text.string()[info[i].cluster]);
+            // White space beyond ASCII starts with C2, E1, E2 or E3 in UTF-8.
             const bool space = byte < 0x80 ? byte == ' ' || (byte >= 0x09 && byte <= 0x0D)
-                                           : isWhiteSpace(characterAt(text.string(), info[i].cluster));
+                                           : (byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3)) &&
+                                                 isWhiteSpace(characterAt(text.string(), info[i].cluster));
             out.push_back({info[i].codepoint, info[i].cluster,
                            pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
                            -pos[i].y_offset * scale, k, space});
         }
+        first = last + 1;
     }
-    hb_buffer_destroy(buffer);
+    hb_buffer_clear_contents(buffer);
 }
 
 }  // namespace pf::text_shaping

@@ -12,6 +12,8 @@
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
 
+struct hb_buffer_t;
+
 // The text analysis behind a text layout: where lines may and must break, and each paragraph cut
 // into items (one attribute run, one embedding level, one script, one font) and shaped into
 // glyphs. Used by TextLayout only.
@@ -53,6 +55,11 @@ struct Scratch {
     std::vector<Shaped> glyphs;
     std::vector<double> prefix;
     std::vector<std::size_t> softGlyphs;
+    // HarfBuzz's buffer, whose arrays grow to the longest item shaped and stay.
+    struct BufferDeleter {
+        void operator()(hb_buffer_t* buffer) const;
+    };
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer;
     bool inUse = false;
 };
 
@@ -79,6 +86,6 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
 // Shapes the items, each in its direction and script, into glyphs in the order of the
 // characters (a right-to-left item's glyphs are turned round), so that lines break on logical
 // order; they are put in visual order when the lines are built.
-void shapeItems(const AttributedString& text, const std::vector<Item>& items, std::vector<Shaped>& out);
+void shapeItems(const AttributedString& text, const std::vector<Item>& items, Scratch& scratch, std::vector<Shaped>& out);
 
 }  // namespace pf::text_shaping

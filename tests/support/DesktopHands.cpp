@@ -252,9 +252,66 @@ void DesktopHands::wheel(pf::Point point, int notches) {
 
 namespace {
 unsigned keycodeOf(Display* display, DesktopHands::Key key) {
-    return XKeysymToKeycode(display, key == DesktopHands::Key::Control ? XK_Control_L : XK_Alt_L);
+    switch (key) {
+        case DesktopHands::Key::Control: return XKeysymToKeycode(display, XK_Control_L);
+        case DesktopHands::Key::Alt: return XKeysymToKeycode(display, XK_Alt_L);
+        case DesktopHands::Key::Backspace: return XKeysymToKeycode(display, XK_BackSpace);
+        case DesktopHands::Key::Delete: return XKeysymToKeycode(display, XK_Delete);
+        case DesktopHands::Key::Return: return XKeysymToKeycode(display, XK_Return);
+        case DesktopHands::Key::Left: return XKeysymToKeycode(display, XK_Left);
+        case DesktopHands::Key::Right: return XKeysymToKeycode(display, XK_Right);
+    }
+    return 0;
 }
 }  // namespace
+
+void DesktopHands::tap(Key key) {
+    if (!ready()) return;
+    const unsigned code = keycodeOf(x_->display, key);
+    EXPECT_NE(code, 0u) << "the keyboard has the key";
+    XTestFakeKeyEvent(x_->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(x_->display, code, False, CurrentTime);
+    sent(2);
+}
+
+unsigned DesktopHands::typingKeycode() {
+    // A key of the keyboard that the application does nothing with (F12): SDL knows the key by
+    // its position, so its presses come as key events, whatever character the key types.
+    return XKeysymToKeycode(x_->display, XK_F12);
+}
+
+void DesktopHands::type(const std::string& text) {
+    if (!ready()) return;
+    const unsigned code = typingKeycode();
+    ASSERT_NE(code, 0u) << "the X server's keyboard has no F12 key to type with";
+    int perKey = 0;
+    KeySym* saved = XGetKeyboardMapping(x_->display, static_cast<KeyCode>(code), 1, &perKey);
+    ASSERT_TRUE(saved);
+    for (std::size_t i = 0; i < text.size();) {
+        // The next character of the UTF-8 text.
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t c = n == 1 ? lead : lead & (0x3F >> (n - 1));
+        for (std::size_t k = 1; k < n && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (c == '\n') {
+            tap(Key::Return);
+            continue;
+        }
+        // X's key symbols: Latin-1 as themselves, every other character as 0x1000000 + its code.
+        KeySym symbol = c < 0x100 ? c : 0x1000000 + c;
+        std::vector<KeySym> symbols(static_cast<std::size_t>(perKey), symbol);
+        XChangeKeyboardMapping(x_->display, static_cast<int>(code), perKey, symbols.data(), 1);
+        XSync(x_->display, False);
+        XTestFakeKeyEvent(x_->display, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_->display, code, False, CurrentTime);
+        sent(2);
+    }
+    // The key types what it typed before.
+    XChangeKeyboardMapping(x_->display, static_cast<int>(code), perKey, saved, 1);
+    XFree(saved);
+    XSync(x_->display, False);
+}
 
 void DesktopHands::keyDown(Key key) {
     if (!ready()) return;

@@ -24,7 +24,7 @@ namespace qvtest {
 // Positions are in the window's points (a view's frame converted to the window).
 class DesktopHands {
 public:
-    enum class Key { Control, Alt };
+    enum class Key { Control, Alt, Backspace, Delete, Return, Left, Right };
 
     explicit DesktopHands(std::shared_ptr<pf::Window> window);
     ~DesktopHands();
@@ -58,6 +58,13 @@ public:
     // the window is sent the WM_DELETE_WINDOW message of its protocols. The application reads it
     // on its main run loop, later; nothing here waits for that.
     void closeWindow();
+    // A key pressed and let go.
+    void tap(Key key);
+    // Types the text, one key a character, as a keyboard laid out for its script would: each
+    // character's key is given the character (a key of the server's keyboard is mapped to it for
+    // the press, and mapped back after the text) and pressed and let go. A line break is the
+    // return key.
+    void type(const std::string& text);
 
     // The window as the X server shows it now (RGBA, in pixels), and the pixels per point.
     cv::Mat screenshot() const;
@@ -77,6 +84,8 @@ private:
     // at once); the number of window events it makes (0 or 1), not yet waited for.
     int fakeMove(pf::Point point, unsigned long delayMillis);
     void sync();
+    // The key given each character to type (0: none).
+    unsigned typingKeycode();
 
     std::shared_ptr<pf::Window> window_;
     std::unique_ptr<X> x_;

@@ -1,5 +1,6 @@
 #include "app/help/views/QVHelpCells.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 namespace {
@@ -400,6 +402,14 @@ QVHelpTextCell::QVHelpTextCell(const pf::Rect& frame) : pf::CollectionViewCell(f
     label_->setAutoresizingMask(pf::AutoresizingFlexibleWidth | pf::AutoresizingFlexibleHeight);
     label_->setFrame(contentView()->bounds());
     contentView()->addSubview(label_);
+}
+
+double QVHelpTextCell::heightOfText(const std::string& text, double width) {
+    // As the label lays it out: every line, broken at the width.
+    pf::TextAttributes attributes;
+    attributes.font = qv_standardFontWithSize(kTextFontSize);
+    const pf::TextLayout layout(pf::AttributedString(text, attributes), width);
+    return text.empty() ? 0 : std::ceil(layout.size().height);
 }
 
 void QVHelpTextCell::setItem(std::shared_ptr<QVHelpTextItem> item) {

@@ -197,6 +197,8 @@ public:
     const std::shared_ptr<QVHelpTextItem>& item() const { return item_; }
     void setItem(std::shared_ptr<QVHelpTextItem> item);
     const std::shared_ptr<pf::Label>& label() const { return label_; }
+    // The height of the text's lines in the cell's label at the width, in whole points.
+    static double heightOfText(const std::string& text, double width);
 
 private:
     std::shared_ptr<QVHelpTextItem> item_;

@@ -63,6 +63,7 @@ void QVHelpView::setDataSource(const std::shared_ptr<QVHelpViewDataSource>& data
 }
 
 void QVHelpView::reloadData() {
+    textHeights_.clear();
     collectionView_->reloadData();
 }
 
@@ -282,9 +283,20 @@ void QVHelpView::willDisplayCell(pf::CollectionView&, pf::CollectionViewCell& ce
     updateAnimatingCellsWithCells(cells);
 }
 
-std::optional<pf::Size> QVHelpView::sizeForItemAtIndexPath(pf::CollectionView&, pf::IndexPath) {
+std::optional<pf::Size> QVHelpView::sizeForItemAtIndexPath(pf::CollectionView&, pf::IndexPath path) {
     const double side = boxSize();
-    return pf::Size{side, side};
+    auto dataSource = dataSource_.lock();
+    if (!dataSource) return pf::Size{side, side};
+    // A text as tall as its lines at the box's width.
+    auto& known = textHeights_[{path.section, path.item}];
+    if (known.first != side) {
+        const std::optional<std::string> text = dataSource->textForIndexPath(path);
+        known = {side, text ? std::max(1.0, QVHelpTextCell::heightOfText(*text, side)) : 0.0};
+    }
+    if (known.second <= 0) return pf::Size{side, side};
+    const double lines = known.second;
+    if (layout_ == QVHelpViewLayoutVertical) return pf::Size{side, lines};
+    return pf::Size{side, std::max(side, std::min(lines, collectionSize().height))};
 }
 
 std::optional<pf::EdgeInsets> QVHelpView::insetForSectionAtIndex(pf::CollectionView& collectionView, long section) {

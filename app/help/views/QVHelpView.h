@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/help/views/QVHelpCells.h"
@@ -26,6 +29,9 @@ public:
     virtual std::vector<const pf::Class*> cellClassesForHelpView() = 0;
     virtual const pf::Class& cellClassForIndexPath(pf::IndexPath path) = 0;
     virtual void prepareCellForDisplay(pf::CollectionViewCell& cell, pf::IndexPath path) = 0;
+    // The text an item of a text cell shows, so that its box is as tall as its lines; none for
+    // other items (a square box).
+    virtual std::optional<std::string> textForIndexPath(pf::IndexPath) { return std::nullopt; }
 };
 
 class QVHelpViewDelegate {
@@ -37,7 +43,8 @@ public:
 // A feature's help as a scrolling strip of square boxes over a dark blur, one box per item,
 // sections one after another: vertical, or horizontal (for tablets in landscape). Boxes are sized
 // and spaced from the collection view's size, the screen height and the split-screen width (see
-// the geometry functions). The cell nearest the view's centre plays its media (when it can) and
+// the geometry functions); a text is as wide as a box and as tall as its lines (in the
+// horizontal strip at least a box tall), so that it shows whole. The cell nearest the view's centre plays its media (when it can) and
 // the one that played before stops; a text or picture box nearest the centre leaves the playing
 // one alone. Load failures of the cells go to the delegate. Main thread only.
 class QVHelpView : public pf::View,
@@ -126,6 +133,9 @@ private:
     std::shared_ptr<pf::View> backgroundView_;
     std::shared_ptr<pf::CollectionView> collectionView_;
     std::shared_ptr<pf::CollectionViewFlowLayout> collectionViewLayout_;
+    // The heights of the text items' lines (item, width) until the data reloads: a layout pass
+    // asks for every item's size.
+    std::map<std::pair<long, long>, std::pair<double, double>> textHeights_;
     pf::Point centerOfAttention_{-1, -1};
     std::weak_ptr<pf::CollectionViewCell> cellAtCenterOfAttention_;
     std::weak_ptr<QVHelpViewAnimatableCell> animatingCell_;

@@ -69,6 +69,12 @@ const pf::Class& QVHelpDataSource::cellClassForIndexPath(pf::IndexPath path) {
     return cellClassForHelpItem(*item);
 }
 
+std::optional<std::string> QVHelpDataSource::textForIndexPath(pf::IndexPath path) {
+    auto text = std::dynamic_pointer_cast<QVHelpTextItem>(helpItemAtIndexPath(path));
+    if (!text) return std::nullopt;
+    return text->text.value_or("");
+}
+
 void QVHelpDataSource::prepareCellForDisplay(pf::CollectionViewCell& cell, pf::IndexPath path) {
     auto item = helpItemAtIndexPath(path);
     if (auto* resource = dynamic_cast<QVHelpResourceCell*>(&cell)) {

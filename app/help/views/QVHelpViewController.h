@@ -38,6 +38,7 @@ public:
     std::vector<const pf::Class*> cellClassesForHelpView() override;
     const pf::Class& cellClassForIndexPath(pf::IndexPath path) override;
     void prepareCellForDisplay(pf::CollectionViewCell& cell, pf::IndexPath path) override;
+    std::optional<std::string> textForIndexPath(pf::IndexPath path) override;
 
 private:
     std::shared_ptr<QVHelpDocument> helpDocument_;

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/containers/ScrollView.h"
 #include "platform/ui/views/Responder.h"
 #include "platform/ui/views/Window.h"
 
@@ -79,7 +80,13 @@ bool SDLEventTranslator::handleWheel(const SDL_Event& e) {
         wanted = WheelGesture::Pinch;
     else if (modifiers_ & KMOD_ALT)
         wanted = WheelGesture::Rotation;
-    if (wanted == WheelGesture::None || touches_.isDown(MouseFinger)) return false;
+    if (touches_.isDown(MouseFinger)) return false;
+    if (wanted == WheelGesture::None) {
+        endWheelGesture();
+        double notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        return notches != 0 && scrollWithWheel(pointFromPixels(e.wheel.mouseX, e.wheel.mouseY), notches);
+    }
     if (wanted != wheel_) {
         endWheelGesture();
         wheel_ = wanted;
@@ -97,6 +104,31 @@ bool SDLEventTranslator::handleWheel(const SDL_Event& e) {
         moveWheelFingersTo(wheelSpread_, wheelAngle_ + WheelRotationStep * notches);
     restartWheelTimer();
     return true;
+}
+
+bool SDLEventTranslator::scrollWithWheel(Point at, double notches) {
+    auto window = touches_.window();
+    if (!window) return false;
+    // Away from the user the content moves down: the offset goes back towards the start.
+    const double step = -notches * WheelScrollStep;
+    for (std::shared_ptr<View> view = window->hitTest(at, nullptr); view; view = view->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ScrollView>(view);
+        if (!scroll || !scroll->isScrollEnabled() || scroll->isHidden()) continue;
+        const Point low = scroll->minimumContentOffset(), high = scroll->maximumContentOffset();
+        const Point now = scroll->contentOffset();
+        const bool vertical = high.y > low.y, across = high.x > low.x;
+        if (!vertical && !across) continue;
+        Point to = now;
+        if (vertical)
+            to.y = std::clamp(now.y + step, low.y, high.y);
+        else
+            to.x = std::clamp(now.x + step, low.x, high.x);
+        // Already at the edge it goes this way: the view around it may scroll on.
+        if (to.x == now.x && to.y == now.y) continue;
+        scroll->setContentOffset(to);
+        return true;
+    }
+    return false;
 }
 
 void SDLEventTranslator::restartWheelTimer() {
@@ -192,6 +224,18 @@ bool SDLEventTranslator::handleEvent(const SDL_Event& e) {
             const auto key = e.key.keysym.sym;
             if (key == SDLK_BACKSPACE) {
                 responder->deleteBackward();
+                return true;
+            }
+            if (key == SDLK_DELETE) {
+                responder->deleteForward();
+                return true;
+            }
+            if (key == SDLK_LEFT) {
+                responder->moveLeft();
+                return true;
+            }
+            if (key == SDLK_RIGHT) {
+                responder->moveRight();
                 return true;
             }
             if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {

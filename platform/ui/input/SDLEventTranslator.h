@@ -15,9 +15,13 @@ class Timer;
 class Window;
 
 // Turns a desktop window's SDL input into the toolkit's: the left mouse button is one finger,
-// touch-screen fingers are touches, typed text and the backspace and return keys go to the first
-// responder. SDL's mouse events that merely echo a touch screen are left out. Losing the input
-// focus cancels the touches, as the system does.
+// touch-screen fingers are touches, typed text and the backspace, delete, return and arrow keys go
+// to the first responder. SDL's mouse events that merely echo a touch screen are left out. Losing
+// the input focus cancels the touches, as the system does.
+//
+// The wheel alone scrolls the innermost scroll view under the pointer that can move that way
+// (vertically, or horizontally in one that scrolls only across), WheelScrollStep points a notch
+// within its offset's range, as a desktop scrolls a list.
 //
 // A mouse has no second finger, so the wheel stands in for two: with Ctrl held, turning it puts
 // two fingers down around the pointer and spreads them (away from the user) or closes them, a
@@ -53,6 +57,8 @@ public:
     static constexpr double WheelRotationMove = 0.04;
     static constexpr double WheelPinchMove = 1.02;
     static constexpr double WheelGestureTimeout = 0.3;
+    // Points that a notch of the plain wheel scrolls.
+    static constexpr double WheelScrollStep = 40;
 
 private:
     enum class WheelGesture { None, Pinch, Rotation };
@@ -61,6 +67,8 @@ private:
     int fingerFor(std::int64_t sdlFinger);
     bool handleEvent(const SDL_Event& event);
     bool handleWheel(const SDL_Event& event);
+    // A plain notch: scrolls the scroll view under the pointer; false when none can move.
+    bool scrollWithWheel(Point at, double notches);
     void placeWheelFingers();
     // Moves the fingers from the present spread and angle to these, a small move at a time.
     void moveWheelFingersTo(double spread, double angle);

@@ -416,7 +416,8 @@ struct Compositor::Impl {
         if (shown->shadowOpacity() > 0)
             grow = std::max(grow, 3 * shown->shadowRadius() + std::fabs(shown->shadowOffset().width) +
                                       std::fabs(shown->shadowOffset().height));
-        box = box.unionWith(m.applyToRect(shown->bounds().insetBy(-grow, -grow)));
+        const Rect drawn = shown->drawsContent() ? shown->drawingExtent() : shown->bounds();
+        box = box.unionWith(m.applyToRect(drawn.insetBy(-grow, -grow)));
         for (const auto& child : model.sublayers()) {
             std::shared_ptr<Layer> childShown =
                 child->hasAnimations() ? child->presentationLayerAt(time) : std::shared_ptr<Layer>();

@@ -403,6 +403,19 @@ void Layer::drawInContext(BitmapContext& context) {
     if (model && model->delegate_) model->delegate_->drawLayer(*this, context);
 }
 
+Rect Layer::drawingExtent() const {
+    const LayerDelegate* delegate = delegate_;
+    std::shared_ptr<const Layer> model;
+    if (isPresentation_) {
+        model = std::static_pointer_cast<const Layer>(model_.lock());
+        delegate = model ? model->delegate_ : nullptr;
+    }
+    const Rect b = bounds();
+    if (!delegate) return b;
+    const std::optional<Rect> reach = delegate->drawingExtentOfLayer(*this);
+    return reach ? b.unionWith(*reach) : b;
+}
+
 void Layer::markLayoutPathDirty() {
     for (Layer* p = superlayer_; p && !p->descendantNeedsLayout_; p = p->superlayer_) p->descendantNeedsLayout_ = true;
 }

@@ -52,6 +52,9 @@ public:
     // Shows new content by other means than Cairo drawing (a GL layer's owner draws with GL and
     // presents); true when it did. Called in the frame's display pass after setNeedsDisplay.
     virtual bool displayLayer(Layer&) { return false; }
+    // The rect of the layer's bounds coordinates that drawLayer reaches, where it reaches past
+    // the bounds (the marks of a label's text); none: the bounds.
+    virtual std::optional<Rect> drawingExtentOfLayer(const Layer&) const { return std::nullopt; }
 };
 
 // One node of the retained drawing tree. A layer has geometry (bounds, position in its superlayer
@@ -178,6 +181,10 @@ public:
     // Draws the layer's own content (after background and contents image, before the border),
     // in bounds coordinates. The default asks the delegate.
     virtual void drawInContext(BitmapContext& context);
+    // The rect (bounds coordinates) that the layer's own drawing reaches and is clipped to: its
+    // bounds, with what the delegate draws past them (through the model's delegate for a
+    // presentation copy).
+    Rect drawingExtent() const;
     // Called by the renderer once it has drawn the content.
     void clearNeedsDisplay() { needsDisplay_ = false; }
     // Content that a layer class draws of its own accord (a shape layer's path), after the

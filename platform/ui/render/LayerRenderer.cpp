@@ -38,7 +38,8 @@ bool hasBackground(const Layer& l) {
 Rect bodyExtent(const Layer& l) {
     Rect r = Rect::null();
     const Rect b = l.bounds();
-    if (hasBackground(l) || l.drawsContent()) r = r.unionWith(b);
+    if (hasBackground(l)) r = r.unionWith(b);
+    if (l.drawsContent()) r = r.unionWith(l.masksToBounds() ? b : l.drawingExtent());
     if (l.contents()) {
         const Rect c = LayerRenderer::contentsRect(l);
         r = r.unionWith(l.masksToBounds() ? c.intersection(b) : c);
@@ -93,7 +94,7 @@ void drawBody(Layer& l, BitmapContext& ctx) {
         if (l.masksToBounds())
             ctx.clip(rounded);
         else
-            ctx.clipToRect(l.bounds());
+            ctx.clipToRect(l.drawingExtent());
         ctx.setFillColor(Color::black());
         ctx.setStrokeColor(Color::black());
         ctx.setLineWidth(1);

@@ -28,7 +28,8 @@ struct LayerBitmap {
 // compositor, and whole layer trees into a bitmap context.
 //
 // A layer's own content is, from the bottom: its shadow, its background (rounded by the corner
-// radius), its contents image (placed by the gravity), its own drawing (clipped to the bounds),
+// radius), its contents image (placed by the gravity), its own drawing (clipped to the bounds, or
+// to the layer's drawing extent where its delegate draws further),
 // the content of its class (a shape) and, above the sublayers, its border. With masksToBounds the
 // contents and the sublayers are clipped to the rounded bounds and the shadow is not drawn.
 class LayerRenderer {

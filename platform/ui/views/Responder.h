@@ -30,10 +30,13 @@ public:
     bool isFirstResponder() const;
     static std::shared_ptr<Responder> firstResponder();
 
-    // Keyboard input for the first responder: typed text (a line break for the return key) and
-    // the backspace key.
+    // Keyboard input for the first responder: typed text (a line break for the return key), the
+    // backspace and delete keys, and the left and right arrows.
     virtual void insertText(const std::string&) {}
     virtual void deleteBackward() {}
+    virtual void deleteForward() {}
+    virtual void moveLeft() {}
+    virtual void moveRight() {}
 };
 
 }  // namespace pf

@@ -237,6 +237,10 @@ public:
     virtual void setNeedsDisplay() { layer_->setNeedsDisplay(); }
     virtual void setNeedsDisplayInRect(const Rect&) { layer_->setNeedsDisplay(); }
     virtual void draw(BitmapContext& context, const Rect& rect);
+    // The rect of bounds coordinates that draw() reaches, where it reaches past the bounds (a
+    // label's stacked marks): the drawing is clipped to it rather than to the bounds. None by
+    // default. A view whose reach changes marks itself with setNeedsDisplay.
+    virtual std::optional<Rect> drawingExtent() const { return std::nullopt; }
 
     // The view and its subviews as they show now (animations included) in an RGBA image of its
     // bounds at the scale of its window's screen (the main screen's outside a window).
@@ -301,6 +305,7 @@ public:
     std::optional<std::shared_ptr<Animation>> actionForLayer(const Layer& layer, std::string_view key) override;
     void drawLayer(Layer& layer, BitmapContext& context) override;
     void layoutSublayersOfLayer(Layer& layer) override;
+    std::optional<Rect> drawingExtentOfLayer(const Layer&) const override { return drawingExtent(); }
 
 protected:
     // For classes whose layer is of another kind (a GL layer).

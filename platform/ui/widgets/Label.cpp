@@ -46,10 +46,12 @@ bool hasBaselineConstraints(const Label& label) {
 }  // namespace
 
 void Label::changed() {
+    reach_.reset();
     setNeedsDisplay();
 }
 
 void Label::sizeChanged() {
+    reach_.reset();
     setNeedsDisplay();
     logLayoutFailure(invalidateIntrinsicContentSize(), "a label's text changed");
     // Laying the text out again is worth it only for constraints that hang from the baselines
@@ -258,6 +260,54 @@ Rect Label::textRect() const {
     const Laid laid = layOut(b.width(), true);
     const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
     return Rect::make(b.minX(), top, b.width(), laid.size.height);
+}
+
+std::optional<Rect> Label::drawingExtent() const {
+    const Rect b = bounds();
+    if (reach_ && reach_->bounds == b) return reach_->extent;
+    std::optional<Rect> extent;
+    if (!text_.empty() && b.width() > 0 && b.height() > 0) {
+        const Laid laid = layOut(b.width(), true);
+        const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
+        Rect ink = Rect::null();
+        const auto& lines = laid.layout.lines();
+        // The shown lines' height by their faces' metrics: the text is cut off by the bounds
+        // when that does not fit them (lines make room for their ink beyond those metrics).
+        auto facesAscent = [](const TextLine& line) {
+            double a = 0;
+            for (const GlyphRun& run : line.runs) a = std::max(a, run.font.ascender());
+            return line.runs.empty() ? line.ascent : a;
+        };
+        auto facesDescent = [](const TextLine& line) {
+            double d = 0;
+            for (const GlyphRun& run : line.runs) d = std::max(d, -run.font.descender());
+            return line.runs.empty() ? line.descent : d;
+        };
+        double facesHeight = laid.size.height;
+        if (laid.shown > 0 && laid.shown <= lines.size()) {
+            const TextLine& first = lines.front();
+            const TextLine& last = lines[laid.shown - 1];
+            facesHeight -= (first.ascent - facesAscent(first)) + (last.descent - facesDescent(last));
+        }
+        bool linesFitTheWidth = true;
+        for (std::size_t i = 0; i < laid.shown && i < lines.size(); ++i) {
+            ink = ink.unionWith(lines[i].inkBounds());
+            linesFitTheWidth = linesFitTheWidth && lines[i].width <= b.width() + 0.5;
+        }
+        if (!ink.isNull()) {
+            // A point of margin for the edge pixels that anti-aliasing touches.
+            ink = ink.offsetBy(b.minX() + laid.offsetX, top).insetBy(-1, -1);
+            // Text cut off by the bounds stays cut off: only the ink of lines that fit them
+            // reaches past them.
+            if (facesHeight > b.height() + 0.5)
+                ink = Rect::make(ink.minX(), b.minY(), ink.width(), b.height());
+            if (!linesFitTheWidth) ink = Rect::make(b.minX(), ink.minY(), b.width(), ink.height());
+            if (ink.minY() < b.minY() || ink.maxY() > b.maxY() || ink.minX() < b.minX() || ink.maxX() > b.maxX())
+                extent = ink.unionWith(b);
+        }
+    }
+    reach_ = Reach{b, extent};
+    return extent;
 }
 
 void Label::draw(BitmapContext& context, const Rect&) {

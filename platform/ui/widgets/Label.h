@@ -72,6 +72,10 @@ public:
     void layoutSubviews() override;
 
     void draw(BitmapContext& context, const Rect& rect) override;
+    // Where the shown lines' ink reaches past the bounds (marks stacked over the first line or
+    // under the last, in a label shorter than its text): the bounds with that ink, so that it is
+    // drawn; none where the ink lies within the bounds.
+    std::optional<Rect> drawingExtent() const override;
 
 private:
     struct Laid;
@@ -93,6 +97,12 @@ private:
     double preferredMaxLayoutWidth_ = 0;
     // The baselines at the last layout or content change, to tell moves from it.
     std::array<BaselinePosition, 2> baselines_{};
+    // The drawing extent for the bounds it was found at, until the text or its looks change.
+    struct Reach {
+        Rect bounds;
+        std::optional<Rect> extent;
+    };
+    mutable std::optional<Reach> reach_;
 };
 
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/GraphemeClusters.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/TextCase.h"
@@ -156,9 +157,47 @@ void TextView::deleteBackward() {
     if (selection_.length > 0) {
         replace(selection_, "", true);
     } else if (selection_.location > 0) {
-        const std::size_t start = characterStart(text_.string(), selection_.location - 1);
+        const std::size_t start = graphemeClusterBefore(text_.string(), selection_.location);
         replace({start, selection_.location - start}, "", true);
     }
+}
+
+void TextView::deleteForward() {
+    if (!editable_) return;
+    if (selection_.length > 0) {
+        replace(selection_, "", true);
+    } else if (selection_.location < text_.length()) {
+        const std::size_t end = graphemeClusterAfter(text_.string(), selection_.location);
+        replace({selection_.location, end - selection_.location}, "", true);
+    }
+}
+
+void TextView::moveCaret(bool forward) {
+    const auto& s = text_.string();
+    std::size_t to;
+    if (selection_.length > 0)
+        to = forward ? selection_.end() : selection_.location;
+    else
+        to = forward ? graphemeClusterAfter(s, selection_.location) : graphemeClusterBefore(s, selection_.location);
+    setSelectedRange({to, 0});
+    scrollRangeToVisible(selection_);
+}
+
+bool TextView::caretLineIsRightToLeft() const {
+    const auto& lines = layout().lines();
+    if (lines.empty()) return false;
+    const TextLine* line = &lines.front();
+    for (const TextLine& l : lines)
+        if (l.start <= selection_.location) line = &l;
+    return line->rightToLeft;
+}
+
+void TextView::moveLeft() {
+    moveCaret(caretLineIsRightToLeft());
+}
+
+void TextView::moveRight() {
+    moveCaret(!caretLineIsRightToLeft());
 }
 
 bool TextView::becomeFirstResponder() {

@@ -45,7 +45,10 @@ public:
 // Editable attributed text. Tapping an editable text view (or becomeFirstResponder) makes it the
 // first responder: the keyboard comes up with the input accessory view above it, and typed text
 // (insertText, from the desktop's text input or from tests) replaces the selection with the typing
-// attributes; deleteBackward removes the selection or the character before the caret. With the
+// attributes; deleteBackward and deleteForward remove the selection or the character before or
+// after the caret, and moveLeft and moveRight move the caret by one character. A character here is
+// what a reader takes for one (an extended grapheme cluster): a flag, an emoji with its skin tone
+// or its joined people, a keycap, a letter with its marks are deleted and stepped over whole. With the
 // all-characters capitalisation, typed text is upper-cased by the rules of the view's locale.
 // Programmatic changes of the text do not reach the delegate.
 //
@@ -131,6 +134,12 @@ public:
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    // The caret moves one character towards the left or right of its line: backwards in the
+    // text on a left-to-right line, forwards on a right-to-left one. A selection collapses to
+    // its side.
+    void moveLeft() override;
+    void moveRight() override;
 
     // The keyboard's input mode while this view types (the shared keyboard's).
     TextInputMode textInputMode() const { return Keyboard::shared().currentInputMode(); }
@@ -154,6 +163,10 @@ private:
     // Replaces the range with the text in the attributes, if the delegate agrees when asked.
     bool replace(TextRange range, const std::string& text, bool ask);
     void textChanged();
+    // Moves the caret one character forwards or backwards in the text.
+    void moveCaret(bool forward);
+    // Whether the caret's line runs right to left.
+    bool caretLineIsRightToLeft() const;
     // The text laid out at the view's width, and where its top-left corner lies in bounds
     // coordinates. The layout is kept until the text (or its attributes) or the width changes.
     const TextLayout& layout() const;

@@ -69,9 +69,14 @@ protected:
         auto& behavior = *screen.helpDrawerBehavior();
         ASSERT_TRUE(qvtest::waitForStillScreen(kSettle));
         if (!behavior.isHelpVisible()) qvtest::tapView(*touches, *screen.topBar()->helpButton(), std::nullopt, 0);
-        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return behavior.isHelpVisible() && !behavior.isAnimating() && qvtest::screenStill(); }, kSettle))
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior.isHelpVisible() && !behavior.isAnimating(); },
+                                                  kSettle))
             << "the help button opens the drawer";
+        // A slideshow near the help's middle may play from the moment it loads, so the screen need
+        // not come to rest: the drawer rests once a finger on its handle would land there (a
+        // sliding drawer takes no touches) and the handle stays put.
+        const auto& handle = *behavior.helpDrawerViewController()->helpDrawerView()->handleView();
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(handle, std::nullopt, kSettle)) << "the drawer slides open";
     }
     bool closesWithin(QVClarityViewController& screen, double seconds) {
         auto& behavior = *screen.helpDrawerBehavior();
@@ -115,11 +120,15 @@ TEST_F(QVHelpDrawerClosingRoadTest, TheOpenDrawerClosesFromItsHandleTheBarAndIts
         // A tap on a help box is the box's: the drawer stays.
         openHelp(*screen);
         ASSERT_FALSE(HasFatalFailure());
-        auto help = behavior->helpDrawerViewController()->helpViewController();
-        ASSERT_TRUE(help && help->helpView());
-        const auto cells = help->helpView()->collectionView()->visibleCells();
-        ASSERT_FALSE(cells.empty());
-        touches->tap(pf::Point{inWindow(*cells.front()).midX(), inWindow(*cells.front()).midY()});
+        {
+            // The help content is let go of before the drawer closes, so that it goes (and a clip
+            // playing in it stops) with the drawer.
+            auto help = behavior->helpDrawerViewController()->helpViewController();
+            ASSERT_TRUE(help && help->helpView());
+            const auto cells = help->helpView()->collectionView()->visibleCells();
+            ASSERT_FALSE(cells.empty());
+            touches->tap(pf::Point{inWindow(*cells.front()).midX(), inWindow(*cells.front()).midY()});
+        }
         EXPECT_FALSE(closesWithin(*screen, 1.0)) << "a tap on a help box closes the drawer";
 
         // A drag of the handle towards the top bar pushes it closed.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <memory>
@@ -123,13 +124,30 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
         << "the help media are prefetched at launch";
     QVEventBus::instance()->observeClass(&QVVisibilityChangedEvent::staticClass(), events, "handle:", &HelpEvents::handle);
 
-    // 1. The first entrance opens the drawer by itself, on the first section.
-    auto screen = openClarity();
-    ASSERT_TRUE(screen);
+    // 1. The first entrance opens the drawer by itself, on the first section. The box nearest the
+    // drawer's middle may play as it opens (the overview's text is a few lines tall), so the
+    // screen is waited for until its entrance has ended and the drawer rests open.
+    qvtest::tapFeatureRow(*main(), *touches, kImageSection, kClarityRow, kSettleSeconds);
+    std::shared_ptr<QVClarityViewController> screen;
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            screen = qvtest::featureScreenUp<QVClarityViewController>(*delegate);
+            return screen && !screen->transitionCoordinator() && screen->helpDrawerBehavior() &&
+                   screen->helpDrawerBehavior()->isHelpVisible() && !screen->helpDrawerBehavior()->isAnimating() &&
+                   pf::DynamicAnimator::runningCount() == 0 && pf::ScrollView::movingCount() == 0;
+        },
+        kSettleSeconds))
+        << "the Clarity row brings its screen up with the help drawer open";
     auto behavior = screen->helpDrawerBehavior();
     ASSERT_TRUE(behavior);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
                                               kSettleSeconds));
+    // The behaviour's fade of the top bar is over before the drawer has slid open, and a sliding
+    // drawer takes no touches: the drawer is open once a finger on its handle would land there
+    // and the handle stays put.
+    auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*drawerView->handleView(), std::nullopt, kSettleSeconds))
+        << "the drawer slides open";
     EXPECT_EQ(events->log, std::vector<std::string>{"first use shown"});
     EXPECT_FALSE(behavior->helpDrawerViewController()->helpTopic());
     EXPECT_EQ(screen->topBar()->delegate(), behavior);
@@ -147,10 +165,21 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     // nearest pauses it.
     auto document = content->helpDocument();
     ASSERT_TRUE(document);
-    helpView->showSection(2, false);  // the tools, with the clip third
-    const double step = helpView->boxSize() + helpView->spaceBetweenHelpItems();
-    helpView->collectionView()->setContentOffset(
-        {0, helpView->collectionView()->contentOffset().y + 2 * step});
+    // The first item of a kind in a section, as near the help's middle as it scrolls.
+    auto centreFirst = [&](long section, auto isOfKind) {
+        const auto& items = document->sections.at(static_cast<std::size_t>(section))->items;
+        const auto found = std::find_if(items.begin(), items.end(), isOfKind);
+        ASSERT_NE(found, items.end());
+        const auto placed = helpView->collectionView()->layoutAttributesForItemAtIndexPath(
+            pf::IndexPath{section, static_cast<long>(found - items.begin())});
+        ASSERT_TRUE(placed);
+        auto collection = helpView->collectionView();
+        helpView->showSection(section, false);
+        const double y = placed->frame.midY() - collection->bounds().height() / 2;
+        collection->setContentOffset(
+            {0, std::clamp(y, collection->minimumContentOffset().y, collection->maximumContentOffset().y)});
+    };
+    centreFirst(2, [](const auto& item) { return std::dynamic_pointer_cast<QVHelpVideoItem>(item) != nullptr; });
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] {
             auto clip = visibleCell<QVHelpVideoCell>(*helpView);
@@ -163,8 +192,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return clip->videoView()->player()->currentTime() > before; }, kSettleSeconds))
         << "the clip's pictures advance";
-    helpView->showSection(0, false);
-    helpView->collectionView()->setContentOffset({0, helpView->collectionView()->contentOffset().y + 2 * step});
+    centreFirst(0, [](const auto& item) { return std::dynamic_pointer_cast<QVHelpSlideshowItem>(item) != nullptr; });
     EXPECT_TRUE(pf::RunLoop::main()->runUntil(
         [&] {
             return std::dynamic_pointer_cast<QVHelpSlideshowCell>(helpView->cellAtCenterOfAttention()) &&
@@ -179,7 +207,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     clip.reset();
     content.reset();
     helpView.reset();
-    auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*drawerView->handleView(), std::nullopt, kSettleSeconds));
     qvtest::tapView(*touches, *drawerView->handleView(), std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] {
@@ -216,6 +244,9 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     for (const auto& path : content->helpView()->collectionView()->indexPathsForVisibleItems())
         sections.push_back(path.section);
     EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
+    // The test lets go of the content, so that it goes (and its playing clip stops) as the drawer
+    // closes.
+    content.reset();
     // The help button closes it again while the drawer holds the bar (its clip may play: the
     // drawer at rest is what counts).
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(helpButtonTakesTheFinger, kSettleSeconds));

@@ -539,18 +539,66 @@ TEST_F(QVHelpViewControllerTest, OnlyTheBoxNearestTheCentrePlays) {
     ASSERT_TRUE(videoCell);
     EXPECT_EQ(view->animatingCell().get(), static_cast<QVHelpViewAnimatableCell*>(videoCell.get()));
     EXPECT_EQ(videoCell->resourcesProvider(), provider);
-    // The text box nearest: the clip stays the animating cell.
-    const double step = view->boxSize() + view->spaceBetweenHelpItems();
-    view->collectionView()->setContentOffset(pf::Point{0, step - view->collectionViewContentInsets().top});
-    runLoop();
+    // The text box nearest: the clip stays the animating cell. (A text is as tall as its lines,
+    // the media boxes square.)
+    auto centreOn = [&](long item) {
+        const auto placed = view->collectionView()->layoutAttributesForItemAtIndexPath(pf::IndexPath{0, item});
+        ASSERT_TRUE(placed);
+        view->collectionView()->setContentOffset(pf::Point{0, placed->frame.midY() - view->bounds().height() / 2});
+        runLoop();
+    };
+    const auto textPlaced = view->collectionView()->layoutAttributesForItemAtIndexPath(pf::IndexPath{0, 1});
+    ASSERT_TRUE(textPlaced);
+    EXPECT_EQ(textPlaced->frame.width(), view->boxSize());
+    EXPECT_LT(textPlaced->frame.height(), view->boxSize() / 4) << "a line of text is a line tall";
+    centreOn(1);
     EXPECT_EQ(view->cellAtCenterOfAttention(), cellAt(1));
     EXPECT_EQ(view->animatingCell().get(), static_cast<QVHelpViewAnimatableCell*>(videoCell.get()));
-    view->collectionView()->setContentOffset(pf::Point{0, 2 * step - view->collectionViewContentInsets().top});
-    runLoop();
+    centreOn(2);
     auto slideshowCell = std::dynamic_pointer_cast<QVHelpSlideshowCell>(cellAt(2));
     ASSERT_TRUE(slideshowCell);
     EXPECT_EQ(view->animatingCell().get(), static_cast<QVHelpViewAnimatableCell*>(slideshowCell.get()));
     EXPECT_TRUE(slideshowCell->slideshowView()->isPlaying());
+    view->removeFromSuperview();
+}
+
+// A text box is as wide as the other boxes and as tall as its lines at that width, be they one
+// or more than a box's height, and the strip's spacing stays between it and its neighbours.
+TEST_F(QVHelpViewControllerTest, ATextBoxIsAsTallAsItsLines) {
+    auto document = std::make_shared<QVHelpDocument>();
+    auto section = std::make_shared<QVHelpSection>();
+    auto shortText = std::make_shared<QVHelpTextItem>();
+    shortText->text = "Between";
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += "Straighten levels a tilted horizon. ";
+    auto longText = std::make_shared<QVHelpTextItem>();
+    longText->text = paragraph;
+    auto image = std::make_shared<QVHelpImageItem>();
+    image->image = "a.jpg";
+    section->items = {shortText, longText, image};
+    document->sections = {section};
+    auto dataSource = std::make_shared<QVHelpDataSource>(document, feature, provider);
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto view = QVHelpView::make(pf::Rect::make(0, 0, 320, 400));
+    window->addSubview(view);
+    view->setDataSource(dataSource);
+    view->layoutIfNeeded();
+    runLoop();
+    auto frameOf = [&](long item) {
+        const auto placed = view->collectionView()->layoutAttributesForItemAtIndexPath(pf::IndexPath{0, item});
+        return placed ? placed->frame : pf::Rect::null();
+    };
+    const double side = view->boxSize();
+    ASSERT_GT(side, 0);
+    EXPECT_EQ(frameOf(0).size, (pf::Size{side, QVHelpTextCell::heightOfText("Between", side)}));
+    EXPECT_LT(frameOf(0).height(), side / 4) << "a one-word text is a line tall";
+    const double lines = QVHelpTextCell::heightOfText(paragraph, side);
+    ASSERT_GT(lines, side) << "the paragraph needs more than a box";
+    EXPECT_EQ(frameOf(1).size, (pf::Size{side, lines})) << "a long text is as tall as its lines";
+    EXPECT_EQ(frameOf(2).size, (pf::Size{side, side}));
+    EXPECT_DOUBLE_EQ(frameOf(2).minY() - frameOf(1).maxY(), frameOf(1).minY() - frameOf(0).maxY())
+        << "the box after the long text keeps the strip's spacing";
     view->removeFromSuperview();
 }
 

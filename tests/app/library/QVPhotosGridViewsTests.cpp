@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Screen.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "platform/ui/containers/CollectionView.h"
@@ -251,6 +253,31 @@ TEST_F(PhotosGridViewsTest, AlbumShowsItsNameAtOnceThenItsThumbnailAndCountBesid
     EXPECT_NEAR(dark[0], inactiveDark.red * 255, 2);
     EXPECT_NEAR(dark[1], inactiveDark.green * 255, 2);
     EXPECT_NEAR(dark[2], inactiveDark.blue * 255, 2);
+}
+
+// An album whose name stacks marks over and under its letters shows all of them in its row, as
+// the window draws it: the name's ink on screen is as tall as its glyphs' ink, neither the
+// accents above nor the dots below cut by the title's line box.
+TEST_F(PhotosGridViewsTest, AnAlbumNameWithStackedMarksShowsWholeInItsRow) {
+    auto blank = cellInWindow(pf::Rect::make(0, 0, 380, 90));
+    blank->setAssetCollectionProvider(album(" ", {}));
+    auto named = cellInWindow(pf::Rect::make(0, 100, 380, 90));
+    named->setAssetCollectionProvider(album("ẤẦẨẪẬ Việt", {}));
+    ASSERT_TRUE(waitFor([&] { return blank->assetCount() && named->assetCount(); }));
+    layout();
+    const cv::Mat shot = (*window->renderImage())->mat();
+    const double s = window->screen()->scale();
+    auto rowAt = [&](double top) { return shot(cv::Rect(0, int(top * s), int(380 * s), int(90 * s))).clone(); };
+    cv::Mat difference, grey, ink;
+    cv::absdiff(rowAt(100), rowAt(0), difference);
+    cv::cvtColor(difference, grey, cv::COLOR_RGBA2GRAY);
+    cv::threshold(grey, ink, 24, 255, cv::THRESH_BINARY);
+    const cv::Rect shown = cv::boundingRect(ink);
+    const pf::TextLayout layout(named->titleLabel()->attributedText());
+    const pf::Rect glyphs = layout.inkBounds();
+    ASSERT_GT(shown.area(), 0) << "the name shows";
+    EXPECT_GE(shown.height, glyphs.height() * s - 2) << "every mark above and below the letters shows";
+    qvtest::saveScreenshot(shot(cv::Rect(0, int(100 * s), int(380 * s), int(90 * s))).clone(), "album-stacked-marks");
 }
 
 TEST_F(PhotosGridViewsTest, AnEmptyAlbumShowsTheCentredIconSizedByTheHorizontalClass) {

@@ -1,6 +1,8 @@
 #include "app/menu/cells/QVMenuNavigationCell.h"
 
 #include <fstream>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -12,6 +14,7 @@
 #include "app/menu/cells/QVMenuTableViewButton.h"
 #include "app/menu/screen/QVMenuBackButton.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Window.h"
@@ -119,6 +122,31 @@ TEST_F(QVMenuNavigationCellTest, CategoryRowLightsWhileTouchedAndShowsAtAQuarter
     off->prepareForReuse();
     off->setItem(model->itemWithKey("on"));
     EXPECT_DOUBLE_EQ(off->contentView()->alpha() * off->containerView()->alpha(), 1);
+}
+
+// A row whose title stacks marks over and under its letters shows all of them, as the window
+// draws it: the title's ink on screen is as tall as its glyphs' ink, neither the accents above nor
+// the dots below cut by the title's line box or the row.
+TEST_F(QVMenuNavigationCellTest, ATitleWithStackedMarksShowsWholeInItsRow) {
+    auto model = load(R"({"sections": [{"items": [
+        {"type": "QVMenuNavigationItem", "key": "blank", "title": " ", "target": "X"},
+        {"type": "QVMenuNavigationItem", "key": "marks", "title": "ẤẦẨẪẬ Việt ỐỒỔỖỘ", "target": "X"}]}]})");
+    auto blank = cell<QVMenuNavigationCell>(model->itemWithKey("blank"));
+    auto marks = cell<QVMenuNavigationCell>(model->itemWithKey("marks"));
+    marks->setFrame(pf::Rect::make(0, 200, 375, 50));
+    window_->layoutIfNeeded();
+    const cv::Mat shot = (*window_->renderImage())->mat();
+    const double s = window_->screen()->scale();
+    auto rowAt = [&](double top) { return shot(cv::Rect(0, int(top * s), int(375 * s), int(50 * s))).clone(); };
+    cv::Mat difference, grey, ink;
+    cv::absdiff(rowAt(200), rowAt(100), difference);
+    cv::cvtColor(difference, grey, cv::COLOR_RGBA2GRAY);
+    cv::threshold(grey, ink, 24, 255, cv::THRESH_BINARY);
+    const cv::Rect shown = cv::boundingRect(ink);
+    const pf::Rect glyphs = pf::TextLayout(marks->titleLabel()->attributedText()).inkBounds();
+    ASSERT_GT(shown.area(), 0) << "the title shows";
+    EXPECT_GE(shown.height, glyphs.height() * s - 2) << "every mark above and below the letters shows";
+    EXPECT_GT(glyphs.height(), marks->titleLabel()->font().lineHeight()) << "the marks reach past the line box";
 }
 
 TEST_F(QVMenuNavigationCellTest, SelectionRowFollowsOnlyItsCurrentItem) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <random>
 #include <string>
@@ -14,7 +16,16 @@
 namespace {
 namespace LineBreaksTests_ {
 
-// ICU's answer for the whole text, as a plain iteration gives it.
+// Whether the character before byte `at` is of a line-break class after which a line must end.
+bool afterMandatoryBreakClass(const std::string& text, int32_t at) {
+    UChar32 c = -1;
+    U8_PREV(reinterpret_cast<const std::uint8_t*>(text.data()), 0, at, c);
+    const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
+    return lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE;
+}
+
+// ICU's answer for the whole text, as a plain iteration gives it: every boundary, hard where the
+// character before it is a mandatory break.
 pf::LineBreaks icuLineBreaks(const std::string& text) {
     UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* iterator = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
@@ -24,9 +35,7 @@ pf::LineBreaks icuLineBreaks(const std::string& text) {
     pf::LineBreaks breaks;
     ubrk_first(iterator);
     for (int32_t p = ubrk_next(iterator); p != UBRK_DONE; p = ubrk_next(iterator)) {
-        const int32_t rule = ubrk_getRuleStatus(iterator);
-        (rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT ? breaks.hard : breaks.soft)
-            .push_back(static_cast<std::size_t>(p));
+        (afterMandatoryBreakClass(text, p) ? breaks.hard : breaks.soft).push_back(static_cast<std::size_t>(p));
     }
     ubrk_close(iterator);
     utext_close(ut);
@@ -37,6 +46,7 @@ void expectSameBreaks(const std::string& text) {
     const pf::LineBreaks expected = icuLineBreaks(text), found = pf::findLineBreaks(text);
     EXPECT_EQ(found.soft, expected.soft) << text;
     EXPECT_EQ(found.hard, expected.hard) << text;
+    EXPECT_EQ(pf::findMandatoryLineBreaks(text), expected.hard) << "the hard breaks alone: " << text;
 }
 
 }  // namespace LineBreaksTests_
@@ -77,6 +87,7 @@ TEST(LineBreaks, RandomMixturesBreakAsICUBreaksTheWholeText) {
     const std::vector<std::string> alphabet = {
         "中", "文", "字", "\u9FFF", "\u4E00", "。", "、", "「", "」", "（", "）", "！", " ", "\u3000", "\u0301",
         "\u200D", "々", "ー", "a", "b", "1", "$", "%", "(", ")", "\"", "-", "\n", "한", "😀", "\u3400", "、", ",",
+        "\r", "\u2028", "\u2029", "\u0085", "\v", "\f", "ภา", "ษา",
     };
     std::mt19937 random(119);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 40);
@@ -90,4 +101,36 @@ TEST(LineBreaks, RandomMixturesBreakAsICUBreaksTheWholeText) {
         expectSameBreaks(text);
         if (HasFailure()) break;
     }
+}
+
+// Scripts without spaces between words, whose words ICU finds with a dictionary: the boundaries
+// between the words of a phrase are soft, also when a line break ends the phrase (the
+// dictionary's boundaries carry the status of the rule boundary that ends its range, which is
+// hard there), and only the positions after the separators are hard.
+TEST(LineBreaks, DictionaryWordsBreakSoftlyBeforeALineBreak) {
+    const std::string phrases[] = {
+        "ภาษาไทย",                       // Thai
+        "ພາສາລາວ",                       // Lao
+        "ភាសាខ្មែរគឺជាភាសាផ្លូវការ",        // Khmer
+        "မြန်မာဘာသာစကား",                 // Burmese
+    };
+    const std::string separators[] = {"\n", "\r\n", "\r", "\u2028", "\u2029", "\u0085", "\v", "\f"};
+    for (const std::string& phrase : phrases)
+        for (const std::string& separator : separators) {
+            const std::string text = phrase + separator + "x";
+            const pf::LineBreaks found = pf::findLineBreaks(text);
+            ASSERT_EQ(found.hard, std::vector<std::size_t>{phrase.size() + separator.size()}) << text;
+            EXPECT_FALSE(found.soft.empty()) << "the dictionary finds the phrase's words: " << text;
+            for (const std::size_t at : found.soft) EXPECT_TRUE(at <= phrase.size() || at == text.size()) << text;
+            expectSameBreaks(text);
+        }
+    // Mixed paragraphs: the dictionary scripts among Latin, CJK, Arabic and each other, with
+    // breaks of every kind between them.
+    const std::string mixed[] = {
+        "Thai ภาษาไทย and Lao ພາສາລາວ\nKhmer ភាសាខ្មែរ, Burmese မြန်မာဘာသာ.\r\n中文字体ภาษาไทย中文字体",
+        "ภาษาไทย\u2029ພາສາລາວ\u2028ភាសាខ្មែរគឺជាភាសាផ្លូវការ\nမြန်မာ",
+        "\"ภาษาไทย\" (ພາສາລາວ) مرحبا ភាសា 123 မြန်မာ 😀ภาษา\n\nx",
+        "ภาษาไทยภาษาไทยภาษาไทยภาษาไทยภาษาไทยภาษาไทยภาษาไทยภาษาไทยภาษาไทย\n",
+    };
+    for (const std::string& text : mixed) expectSameBreaks(text);
 }

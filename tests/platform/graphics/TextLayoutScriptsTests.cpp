@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/graphics/BitmapContext.h"
@@ -153,6 +155,36 @@ TEST(TextLayoutScripts, EachScriptIsShapedAsHbShapeShapesItInAFaceThatHasIt) {
     const pf::GlyphRun& word = joined.lines()[0].runs[0];
     EXPECT_TRUE(word.rightToLeft);
     EXPECT_NE(word.glyphs.back(), alone.lines()[0].runs[0].glyphs[0]) << "the rightmost glyph is the joined first letter";
+}
+
+// Numbers inside right-to-left text (digits one level above it): each number is a left-to-right
+// run of its own on the line, in the glyphs and advances hb-shape gives the number alone in that
+// face, and each stretch of Hebrew between numbers those it gives the stretch alone, right to
+// left.
+TEST(TextLayoutScripts, NumbersInsideRightToLeftTextShapeAsTheirOwnRuns) {
+    const std::string text = "שלום עולם 2026, זהו משפט עם 15 מילים ו-3";
+    const Font arial = Font::withName("Arial", 40);
+    const TextLayout layout(AttributedString(text, attributesIn(arial)));
+    ASSERT_EQ(layout.lines().size(), 1u);
+    std::vector<std::string> numbers;
+    for (const pf::GlyphRun& run : layout.lines()[0].runs) {
+        ASSERT_FALSE(run.glyphs.empty());
+        const auto [lowest, highest] = std::minmax_element(run.characterIndices.begin(), run.characterIndices.end());
+        std::size_t end = *highest + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        const std::string piece = text.substr(*lowest, end - *lowest);
+        if (!run.rightToLeft) numbers.push_back(piece);
+        auto reference = qvtest::hbShapeGlyphs(run.font.filePath(), piece, true, run.font.faceIndex());
+        if (!reference) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-shape (libharfbuzz-bin) is not installed");
+        ASSERT_EQ(run.glyphs.size(), reference->size()) << piece;
+        const double scale = 40 / run.font.unitsPerEm();
+        for (std::size_t i = 0; i < reference->size(); ++i) {
+            EXPECT_EQ(run.glyphs[i], (*reference)[i].glyph) << piece << " glyph " << i;
+            EXPECT_NEAR(run.advances[i], (*reference)[i].ax * scale, 1e-6) << piece << " glyph " << i;
+            EXPECT_NEAR(run.positions[i].y, -(*reference)[i].dy * scale, 1e-6) << piece << " glyph " << i;
+        }
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"3", "15", "2026"})) << "the numbers, left to right on the line";
 }
 
 // The same texts drawn by the layout and by hb-view in the face the layout chose: the ink boxes
@@ -461,6 +493,29 @@ TEST(TextLayoutScripts, ABaseAndItsMarksGoToOneFaceThatHasThemAll) {
         {"a dot below and a circumflex", "Impact", "e\u0323\u0302"},
         {"a combining keycap without the selector", "Calibri", "#\u20E3"},
     };
+    // A mark that no face has with its base: the base stays in the text's face and the mark goes
+    // to a face that has it (a virama after a Latin letter); a joiner stays with what it joins.
+    const struct {
+        const char* what;
+        const char* font;
+        std::string text;
+    } split[] = {
+        {"a virama after a Latin letter", "Calibri", "k\u094D"},
+        {"a virama after a Latin letter in the meme face", "Impact", "ak\u094Db"},
+        {"a virama after a Latin letter with a joiner", "Arial", "k\u094D\u200D"},
+    };
+    for (const auto& c : split) {
+        const Font font = Font::withName(c.font, 40);
+        const TextLayout layout(AttributedString(c.text, attributesIn(font)));
+        std::size_t glyphs = 0;
+        for (const pf::GlyphRun& run : layout.lines().at(0).runs)
+            for (std::size_t i = 0; i < run.glyphs.size(); ++i, ++glyphs) {
+                EXPECT_NE(run.glyphs[i], 0u) << c.what << " in " << run.font.fontName();
+                const bool latin = static_cast<unsigned char>(c.text[run.characterIndices[i]]) < 0x80;
+                EXPECT_EQ(run.font == font, latin) << c.what << ": the base in the text's face, the mark elsewhere";
+            }
+        EXPECT_GE(glyphs, static_cast<std::size_t>(characterCount(c.text))) << c.what;
+    }
     for (const Case& c : cases) {
         const TextLayout layout(AttributedString(c.text, attributesIn(Font::withName(c.font, 40))));
         const auto& runs = layout.lines().at(0).runs;
@@ -488,6 +543,62 @@ TEST(TextLayoutScripts, ABaseAndItsMarksGoToOneFaceThatHasThemAll) {
             }
     }
     EXPECT_TRUE(someInImpact);
+}
+
+// Lines whose marks reach past their faces' ascent and descent (the shadda and fatha over Arabic,
+// the kasras under it) make room for them: each line's glyph outlines, filled apart, share no
+// pixel with the line above or below, in the interface font and in the faces of Type. The
+// Arabic line is taller than its faces' metrics, the others as tall as theirs.
+TEST(TextLayoutScripts, NoTwoLinesInkMeets) {
+    const std::string text = "abc 한국어 日本語です\nبِسْمِ اللَّهِ\nשלום (עולם) 123";
+    for (const Font& font : {Font::defaultFont(40), Font::withName("Calibri", 40), Font::withName("Arial", 40),
+                             Font::withName("Impact", 40)}) {
+        SCOPED_TRACE(font.fontName());
+        const TextLayout layout(AttributedString(text, attributesIn(font)));
+        const auto& lines = layout.lines();
+        ASSERT_EQ(lines.size(), 3u);
+        const pf::Size size = layout.size();
+        const int width = static_cast<int>(std::ceil(size.width)) + 80, height = static_cast<int>(std::ceil(size.height)) + 200;
+        std::vector<cv::Mat> masks;
+        for (const pf::TextLine& line : lines) {
+            pf::Path outlines;
+            for (const pf::GlyphRun& run : line.runs) {
+                ASSERT_FALSE(run.font.hasColorGlyphs());
+                for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+                    const pf::Point at = line.origin + run.positions[i] + pf::Point{40, 100};
+                    outlines.addPath(run.font.pathForGlyph(run.glyphs[i], pf::AffineTransform{1, 0, 0, -1, at.x, at.y}));
+                }
+            }
+            cv::Mat mask = cv::Mat::zeros(height, width, CV_8UC1);
+            {
+                auto context = pf::BitmapContext::withMat(mask).value();
+                context->setFillColor(pf::Color::white());
+                context->fillPath(outlines);
+                context->flush();
+            }
+            ASSERT_GT(cv::countNonZero(mask), 0);
+            masks.push_back(mask);
+        }
+        for (std::size_t i = 0; i + 1 < masks.size(); ++i) {
+            cv::Mat both;
+            cv::bitwise_and(masks[i], masks[i + 1], both);
+            EXPECT_EQ(cv::countNonZero(both), 0) << "lines " << i << " and " << i + 1 << " meet";
+            // Not even within a pixel of each other.
+            const cv::Rect above = cv::boundingRect(masks[i]), below = cv::boundingRect(masks[i + 1]);
+            EXPECT_LE(above.y + above.height, below.y + 1) << "lines " << i << " and " << i + 1;
+        }
+        double facesAscent = 0, facesDescent = 0;
+        for (const pf::GlyphRun& run : lines[1].runs) {
+            facesAscent = std::max(facesAscent, run.font.ascender());
+            facesDescent = std::max(facesDescent, -run.font.descender());
+        }
+        const pf::Rect arabic = lines[1].inkBounds();
+        if (arabic.minY() < lines[1].origin.y - facesAscent || arabic.maxY() > lines[1].origin.y + facesDescent) {
+            EXPECT_GT(lines[1].ascent + lines[1].descent, facesAscent + facesDescent) << "the marks' line makes room";
+        }
+        EXPECT_LE(layout.inkBounds().maxY(), size.height + 1e-6) << "the layout's height holds the last line's ink";
+        EXPECT_GE(layout.inkBounds().minY(), -1e-6) << "and the first line's";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/render/Layer.h"
+#include "platform/ui/render/LayerRenderer.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/Label.h"
@@ -181,7 +183,8 @@ TEST_F(LabelTest, MarksBeyondTheAscentAndDescentKeepAllTheirInk) {
         ASSERT_GE(layout.lines().size(), c.linesShown) << c.what;
         const Rect textBox = label->textRect();
         const Rect ink = layout.lines()[0].inkBounds();
-        ASSERT_LT(ink.minY(), layout.lines()[0].origin.y - layout.lines()[0].ascent) << c.what << ": marks above the ascent";
+        ASSERT_LT(ink.minY(), layout.lines()[0].origin.y - layout.lines()[0].runs.at(0).font.ascender())
+            << c.what << ": marks above the face's ascent";
         cv::Mat open(1200, 900, CV_8UC4, cv::Scalar::all(0));
         {
             auto context = pf::BitmapContext::withMat(open).value();
@@ -196,6 +199,76 @@ TEST_F(LabelTest, MarksBeyondTheAscentAndDescentKeepAllTheirInk) {
         EXPECT_NEAR(inLabel / everything, 1.0, 0.002) << c.what << ": ink lost";
         EXPECT_EQ(cv::countNonZero(alpha(cv::Rect(0, 0, 900, 1))), 0) << c.what << ": the text stands clear of the edges";
     }
+}
+
+// Texts whose marks reach past their faces' ascent and descent (Arabic with harakat, stacked
+// Vietnamese accents, the dots under its letters), drawn through the layer renderer as the window's
+// compositor draws a label's layer (its own drawing clipped to the layer's drawing extent): every
+// bit of the ink hb-view draws for the same text in the same face shows, whether the label is
+// sized to its text or one line box tall as list cells and menu rows make their titles, and with
+// the text centred in a taller label. Text cut off by a label too narrow for it stays cut off.
+TEST_F(LabelTest, ALabelsLayerDrawsAllTheInkOfItsMarks) {
+    qvtest::TemporaryDirectory folder("quarvel-label-ink");
+    constexpr double kScale = 3, kSize = 17;
+    const std::string texts[] = {"بِسْمِ اللَّهِ", "ẤẦẨẪẬ ỐỒỔỖỘ", "ẤẦẨẪẬ Việt"};
+    for (const std::string& text : texts) {
+        const pf::Font font = pf::Font::defaultFont(kSize);
+        auto label = pf::Label::make();
+        label->setFont(font);
+        label->setTextColor(Color::black());
+        label->setText(text);
+        const pf::TextLayout layout(label->attributedText());
+        ASSERT_EQ(layout.lines().size(), 1u) << text;
+        const pf::Font face = layout.lines()[0].runs.at(0).font;
+        for (const pf::GlyphRun& run : layout.lines()[0].runs)
+            ASSERT_EQ(run.font.faceIdentity(), face.faceIdentity()) << text << ": one face draws it";
+        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), kSize * kScale, text, folder.path(), true,
+                                                         face.faceIndex(), static_cast<int>(2 * kSize * kScale));
+        if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
+        const double referenceInk = cv::sum(reference)[0];
+        ASSERT_GT(referenceInk, 0) << text;
+
+        const pf::Size fitted = label->sizeThatFits({0, 0});
+        const struct {
+            const char* what;
+            pf::Size size;
+        } frames[] = {
+            {"sized to its text", fitted},
+            {"one line box tall", {fitted.width, std::ceil(font.lineHeight())}},
+            {"centred in a taller frame", {fitted.width + 40, fitted.height + 30}},
+        };
+        for (const auto& f : frames) {
+            SCOPED_TRACE(std::string(f.what) + ": " + text);
+            label->setFrame(Rect::make(10, 10, f.size.width, f.size.height));
+            const auto bitmap = pf::LayerRenderer::render(*label->layer(), kScale, pf::LayerRenderer::Part::All);
+            ASSERT_TRUE(bitmap);
+            cv::Mat alpha;
+            cv::extractChannel(bitmap->pixels, alpha, 3);
+            // Rasterised apart, the two agree on the ink's amount within a little (hb-view's
+            // outlines are hinted); a lost mark or a cut line is several percent.
+            const double ratio = cv::sum(alpha)[0] / referenceInk;
+            EXPECT_GT(ratio, 0.985) << "the ink hb-view draws, all of it";
+            EXPECT_LT(ratio, 1.05);
+            // Every mark's ink, to the top of the highest and the bottom of the lowest (hb-view's
+            // hinted outlines may stand a pixel or two shorter).
+            cv::Mat ink, referenceMask;
+            cv::threshold(alpha, ink, 127, 255, cv::THRESH_BINARY);
+            cv::threshold(reference, referenceMask, 127, 255, cv::THRESH_BINARY);
+            EXPECT_GE(cv::boundingRect(ink).height, cv::boundingRect(referenceMask).height - 1);
+            if (f.size.height < layout.lines()[0].inkBounds().height()) {
+                EXPECT_GT(bitmap->rect.height(), f.size.height) << "drawn past the bounds";
+            }
+        }
+    }
+    // A line too long for a clipping label is cut at its edges, marks or not.
+    auto label = pf::Label::make(Rect::make(0, 0, 60, 30));
+    label->setFont(pf::Font::defaultFont(kSize));
+    label->setLineBreakMode(pf::LineBreakMode::ByClipping);
+    label->setText("ẤẦẨẪẬ ỐỒỔỖỘ ẤẦẨẪẬ ỐỒỔỖỘ");
+    const auto bitmap = pf::LayerRenderer::render(*label->layer(), kScale, pf::LayerRenderer::Part::All);
+    ASSERT_TRUE(bitmap);
+    EXPECT_GE(bitmap->rect.minX(), 0);
+    EXPECT_LE(bitmap->rect.maxX(), 60 + 1e-9);
 }
 
 }  // namespace

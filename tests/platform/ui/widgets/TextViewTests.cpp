@@ -52,12 +52,13 @@ protected:
         std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
         input.handle(e);
     }
-    void backspace() {
+    void press(SDL_Keycode key) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = SDLK_BACKSPACE;
+        e.key.keysym.sym = key;
         input.handle(e);
     }
+    void backspace() { press(SDLK_BACKSPACE); }
 
     std::shared_ptr<pf::Window> window = pf::Window::make();
     std::shared_ptr<pf::View> root = pf::View::make();
@@ -499,3 +500,80 @@ TEST_F(TextViewTest, WrapPositionsAreTheLinesTheViewBrokeItself) {
 }
 
 }  // namespace
+
+// Backspace, the delete key and the arrows take what a reader sees as one character at a time
+// (ICU's extended grapheme clusters): a flag, a tag flag, a family joined by zero-width joiners,
+// a skin tone, a keycap, a letter with its marks, a Hangul syllable of jamo, a Devanagari
+// syllable with its vowel sign, a line break of two characters. Each case stands between two
+// letters and is typed through the window's key events.
+TEST_F(TextViewTest, EditingKeysTakeWholeGraphemeClusters) {
+    const struct {
+        const char* what;
+        std::string cluster;
+    } cases[] = {
+        {"a flag", "🇫🇷"},
+        {"a tag flag", "🏴\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"},
+        {"a family", "👨\u200D👩\u200D👧\u200D👦"},
+        {"a skin tone", "👍🏽"},
+        {"a person with a skin tone in a joined sequence", "🧑🏽\u200D💻"},
+        {"a keycap", "1\uFE0F\u20E3"},
+        {"a heart with the emoji selector", "❤\uFE0F"},
+        {"a letter with marks", "e\u0323\u0302"},
+        {"Arabic with harakat", "\u0644\u0651\u064E"},
+        {"jamo of one syllable", "\u1112\u1161\u11AB"},
+        {"a Devanagari letter with a vowel sign", "\u0915\u093F"},
+        {"CR LF", "\r\n"},
+    };
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "a" + c.cluster + "b";
+        textView->setText("");
+        type(text);
+        ASSERT_EQ(textView->text(), text);
+        // Backspace after it removes all of it at once.
+        press(SDLK_LEFT);
+        EXPECT_EQ(textView->selectedRange().location, 1 + c.cluster.size()) << "the caret steps over b";
+        backspace();
+        EXPECT_EQ(textView->text(), "ab");
+        EXPECT_EQ(textView->selectedRange().location, 1u);
+        // The delete key before it likewise, and the arrows step over it whole.
+        textView->setText(text);
+        textView->setSelectedRange({1, 0});
+        press(SDLK_RIGHT);
+        EXPECT_EQ(textView->selectedRange().location, 1 + c.cluster.size()) << "right steps over all of it";
+        press(SDLK_LEFT);
+        EXPECT_EQ(textView->selectedRange().location, 1u) << "left steps back over all of it";
+        press(SDLK_DELETE);
+        EXPECT_EQ(textView->text(), "ab");
+        EXPECT_EQ(textView->selectedRange().location, 1u);
+    }
+    // At the ends nothing happens; a selection is deleted whole by either key and collapses to
+    // its side with the arrows.
+    textView->setText("ab");
+    textView->setSelectedRange({0, 0});
+    backspace();
+    press(SDLK_LEFT);
+    EXPECT_EQ(textView->text(), "ab");
+    EXPECT_EQ(textView->selectedRange().location, 0u);
+    textView->setSelectedRange({2, 0});
+    press(SDLK_DELETE);
+    press(SDLK_RIGHT);
+    EXPECT_EQ(textView->text(), "ab");
+    EXPECT_EQ(textView->selectedRange().location, 2u);
+    textView->setText("a🇫🇷🇩🇪b");
+    textView->setSelectedRange({1, 8});
+    press(SDLK_RIGHT);
+    EXPECT_EQ(textView->selectedRange().location, 9u);
+    EXPECT_EQ(textView->selectedRange().length, 0u);
+    textView->setSelectedRange({1, 8});
+    press(SDLK_DELETE);
+    EXPECT_EQ(textView->text(), "a🇩🇪b") << "the first of two flags, not half of each";
+    // On a right-to-left line the left arrow goes forward in the text.
+    textView->setText("שלום");
+    textView->setSelectedRange({0, 0});
+    press(SDLK_LEFT);
+    EXPECT_EQ(textView->selectedRange().location, 2u);
+    press(SDLK_RIGHT);
+    EXPECT_EQ(textView->selectedRange().location, 0u);
+}
