@@ -299,6 +299,25 @@ private:
     // the work runs here and `next` on the next turn. A processor that goes waits for the work.
     void continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
                             std::function<void(QVCollageProcessor&)> next);
+    // The full-size textures of the full-resolution render, made on the GPU queue a texture a step.
+    struct FullSizeTextures {
+        std::shared_ptr<MVTexture> mask, output, images, placed;
+        std::shared_ptr<QVCollageMaskProcessor> maskProcessor;
+        // Every texture made and the masks drawn: the set is the processor's.
+        bool masked = false;
+    };
+    void makeFullSizeTexturesOnGPUQueue(pf::Size size, std::shared_ptr<FullSizeTextures> made, std::size_t step,
+                                        std::function<void(QVCollageProcessor&)> next);
+    // A cell's placement as the user left it, put back when the full-resolution render is done.
+    struct Placement {
+        std::shared_ptr<QVCollageImageModel> cell;
+        pf::Point translation;
+        double scaling;
+        std::shared_ptr<const MVQuad> quad;
+    };
+    void finishFullResolutionRender(const std::vector<Placement>& saved, double workingDimension,
+                                    std::shared_ptr<MVTexture> rendered, std::shared_ptr<MVTexture> workingOutput,
+                                    const TextureCompletion& completion);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
     // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's

@@ -183,6 +183,62 @@ void QVCollageProcessor::continueOnGPUQueue(std::function<void(QVCollageProcesso
         });
 }
 
+void QVCollageProcessor::makeFullSizeTexturesOnGPUQueue(pf::Size size, std::shared_ptr<FullSizeTextures> made,
+                                                        std::size_t step,
+                                                        std::function<void(QVCollageProcessor&)> next) {
+    // One texture a step: the driver holds the share group's texture lock while it gives a new
+    // texture its memory, and the window's frames wait for that lock. Made in one step, the
+    // full-size set held the frames up for a fifth of a second; each texture alone holds them up
+    // for less than a frame's budget of the wait.
+    const cv::Size2d pixels(size.width, size.height);
+    std::function<void(QVCollageProcessor&)> work;
+    switch (step) {
+        case 0:
+            work = [made, pixels](QVCollageProcessor& self) {
+                made->mask = MVTexture::byteRedTextureWithSize(pixels);
+                std::vector<std::shared_ptr<const MVQuad>> quads;
+                for (const auto& cell : self.cells()) quads.push_back(cell->containingQuad());
+                made->maskProcessor = std::make_shared<QVCollageMaskProcessor>(made->mask, std::move(quads));
+            };
+            break;
+        case 1:
+            work = [made, pixels](QVCollageProcessor& self) {
+                made->output = MVTexture::textureWithSize(pixels, self.inputTexture_->pixelFormat(), true);
+            };
+            break;
+        case 2:
+            work = [made](QVCollageProcessor& self) {
+                if (!made->output) return;
+                made->images = MVTexture::textureWithPropertiesOf(*made->output);
+                made->images->clearWithColor(self.backgroundColor());
+            };
+            break;
+        case 3:
+            work = [made](QVCollageProcessor&) {
+                if (made->output) made->placed = MVTexture::textureWithPropertiesOf(*made->output);
+            };
+            break;
+        case 4:
+            work = [made](QVCollageProcessor& self) {
+                if (!made->maskProcessor || !made->output || !made->images || !made->placed) return;
+                self.maskTexture_ = made->mask;
+                self.collageMaskProcessor_ = made->maskProcessor;
+                self.collageImagesTexture_ = made->images;
+                self.placedImageTexture_ = made->placed;
+                self.frameProcessorNeedsRebuild_ = true;
+                self.processCollageMaskProcessor();
+                made->masked = true;
+            };
+            break;
+        default:
+            next(*this);
+            return;
+    }
+    continueOnGPUQueue(std::move(work), [size, made, step, next = std::move(next)](QVCollageProcessor& self) {
+        self.makeFullSizeTexturesOnGPUQueue(size, made, step + 1, next);
+    });
+}
+
 void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
     if (shouldRenderFullResImages_ && shouldUpdateGrid_) {
         // The cells' quads at full size here; the full-size textures and masks, then the cells,
@@ -192,31 +248,24 @@ void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completi
         // thread, where its observers are told.
         const pf::Size size = updateGridWithAspectRatio();
         continueOnNextTurn([completion, size](QVCollageProcessor& self) {
-            auto output = std::make_shared<std::shared_ptr<MVTexture>>();
-            self.continueOnGPUQueue(
-                [size, output](QVCollageProcessor& self) {
-                    *output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
+            auto made = std::make_shared<FullSizeTextures>();
+            self.makeFullSizeTexturesOnGPUQueue(size, made, 0, [completion, made, size](QVCollageProcessor& self) {
+                // A step that failed on the queue (its error is logged) leaves the whole set to be
+                // made here, as before the textures moved to the queue, so that the accept still ends.
+                if (!made->masked) {
+                    made->output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
                     self.processCollageMaskProcessor();
                     self.collageImagesTexture_->clearWithColor(self.backgroundColor());
-                },
-                [completion, output, size](QVCollageProcessor& self) {
-                    // A step that failed on the queue (its error is logged) is made here, as
-                    // before the textures moved to the queue, so that the accept still ends.
-                    if (!*output) {
-                        *output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
-                        self.processCollageMaskProcessor();
-                        self.collageImagesTexture_->clearWithColor(self.backgroundColor());
-                    }
-                    self.setOutputTexture(std::move(*output));
-                    std::weak_ptr<QVCollageProcessor> weakSelf =
-                        std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
-                    self.switchingCellComposed_ = false;
-                    self.processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
-                        // The frame pass comes on a step of its own.
-                        if (auto self = weakSelf.lock())
-                            self->preprocessFinalizeWithCompletion(completion);
-                    });
+                }
+                self.setOutputTexture(std::move(made->output));
+                std::weak_ptr<QVCollageProcessor> weakSelf =
+                    std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
+                self.switchingCellComposed_ = false;
+                self.processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
+                    // The frame pass comes on a step of its own.
+                    if (auto self = weakSelf.lock()) self->preprocessFinalizeWithCompletion(completion);
                 });
+            });
         });
         return;
     }
@@ -489,12 +538,6 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
     abortSwitchingPositionOfImage();
 
     // The user's placements and the cells' quads, restored exactly when the render is done.
-    struct Placement {
-        std::shared_ptr<QVCollageImageModel> cell;
-        pf::Point translation;
-        double scaling;
-        std::shared_ptr<const MVQuad> quad;
-    };
     std::vector<Placement> saved;
     const double workingDimension = collageMaxDimension_;
     const double f = collageMaxDimension / workingDimension;
@@ -512,34 +555,47 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
     preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
         auto self = weakSelf.lock();
         if (!self) return;
-        // The frame pass, the copy of the result and the working-size textures on the GPU queue's
-        // thread (the full-size images and placed textures go there too), then the working state
-        // and the completion.
+        // The frame pass and the copy of the result, then the working-size textures (the
+        // full-size images and placed textures go there), each a step on the GPU queue's thread:
+        // each holds the driver's texture lock, which the window's frames wait for. Then the
+        // working state and the completion.
         auto result = std::make_shared<std::shared_ptr<MVTexture>>();
         auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
         self->continueOnGPUQueue(
-            [result, workingOutput, workingDimension](QVCollageProcessor& self) {
+            [result](QVCollageProcessor& self) {
                 self.frameProcessor_->process();
                 *result = self.outputTexture_->clone();
-                *workingOutput = self.makeOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
             },
             [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
-            self.shouldRenderFullResImages_ = false;
-            const std::shared_ptr<MVTexture> rendered = *result;
-            for (const auto& placement : saved) {
-                placement.cell->setTranslationFromCenter(placement.translation);
-                placement.cell->setScaling(placement.scaling);
-                placement.cell->setContainingQuad(placement.quad);
-            }
-            self.updateProcessorToSelectedImageModelProperties();
-            self.collageMaxDimension_ = workingDimension;
-            if (*workingOutput)
-                self.setOutputTexture(std::move(*workingOutput));
-            else
-                self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
-            self.shouldUpdateGrid_ = true;
-            if (completion) completion(rendered);
-            self.setIsReady(true);
-        });
+                self.continueOnGPUQueue(
+                    [workingOutput, workingDimension](QVCollageProcessor& self) {
+                        *workingOutput = self.makeOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
+                    },
+                    [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
+                        self.finishFullResolutionRender(saved, workingDimension, *result, std::move(*workingOutput),
+                                                        completion);
+                    });
+            });
     });
+}
+
+void QVCollageProcessor::finishFullResolutionRender(const std::vector<Placement>& saved, double workingDimension,
+                                                    std::shared_ptr<MVTexture> rendered,
+                                                    std::shared_ptr<MVTexture> workingOutput,
+                                                    const TextureCompletion& completion) {
+    shouldRenderFullResImages_ = false;
+    for (const auto& placement : saved) {
+        placement.cell->setTranslationFromCenter(placement.translation);
+        placement.cell->setScaling(placement.scaling);
+        placement.cell->setContainingQuad(placement.quad);
+    }
+    updateProcessorToSelectedImageModelProperties();
+    collageMaxDimension_ = workingDimension;
+    if (workingOutput)
+        setOutputTexture(std::move(workingOutput));
+    else
+        resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
+    shouldUpdateGrid_ = true;
+    if (completion) completion(std::move(rendered));
+    setIsReady(true);
 }
