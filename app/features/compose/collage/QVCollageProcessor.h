@@ -26,7 +26,7 @@
 #include "platform/runtime/BoundedProperty.h"
 #include "platform/runtime/ClassDescription.h"
 
-class MVContextLoan;
+class QVCollageFullResolutionRender;
 class QVCollageImageModel;
 class QVCollageMaskProcessor;
 class QVCollageSingleImageProcessor;
@@ -274,6 +274,9 @@ public:
     static void describe(pf::ClassDescription<QVCollageProcessor>& d);
 
 private:
+    // The full-resolution render's steps draw with the textures and cells below.
+    friend class QVCollageFullResolutionRender;
+
     void bindReplacementDelegate() const;
     void setIsReady(bool ready);
     void setOutputTexture(std::shared_ptr<MVTexture> texture);
@@ -290,34 +293,6 @@ private:
     void processCollageMaskProcessor();
     void updateCollageImageMaskBlankImages();
     void renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion);
-    // Runs `step` on a later turn of the main run loop, if this processor still lives then: the
-    // full-resolution render does its costly steps one per turn, so the screen keeps drawing.
-    void continueOnNextTurn(std::function<void(QVCollageProcessor&)> step);
-    // Runs `work` (GL work on this processor's objects) on the GPU queue's thread with the main
-    // thread's context lent, so that the screen keeps drawing while a full-size pass runs there,
-    // then `next` on the main queue once every command of it has finished; without a GPU queue,
-    // the work runs here and `next` on the next turn. A processor that goes waits for the work.
-    void continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
-                            std::function<void(QVCollageProcessor&)> next);
-    // The full-size textures of the full-resolution render, made on the GPU queue a texture a step.
-    struct FullSizeTextures {
-        std::shared_ptr<MVTexture> mask, output, images, placed;
-        std::shared_ptr<QVCollageMaskProcessor> maskProcessor;
-        // Every texture made and the masks drawn: the set is the processor's.
-        bool masked = false;
-    };
-    void makeFullSizeTexturesOnGPUQueue(pf::Size size, std::shared_ptr<FullSizeTextures> made, std::size_t step,
-                                        std::function<void(QVCollageProcessor&)> next);
-    // A cell's placement as the user left it, put back when the full-resolution render is done.
-    struct Placement {
-        std::shared_ptr<QVCollageImageModel> cell;
-        pf::Point translation;
-        double scaling;
-        std::shared_ptr<const MVQuad> quad;
-    };
-    void finishFullResolutionRender(const std::vector<Placement>& saved, double workingDimension,
-                                    std::shared_ptr<MVTexture> rendered, std::shared_ptr<MVTexture> workingOutput,
-                                    const TextureCompletion& completion);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
     // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's
@@ -387,9 +362,10 @@ private:
     std::uint64_t loadNumber_ = 0;
     std::shared_ptr<QVImageRequestOperation> imageRequestOperation_;
     std::weak_ptr<QVSelectedImageModelDelegate> delegate_;
-    // The full-size pass's step lent to the GPU queue. Last of the members, so that a processor
-    // that goes waits for the step (which uses the members above) before any of them goes.
-    std::shared_ptr<MVContextLoan> fullResolutionStepLoan_;
+    // The full-resolution render of an accept, with the step it lent to the GPU queue. Last of the
+    // members, so that a processor that goes waits for the step (which uses the members above)
+    // before any of them goes.
+    std::unique_ptr<QVCollageFullResolutionRender> fullResolutionRender_;
 
     PF_DETAIL_MEMBER(selectedImageAsset) {
         d.field("selectedImageAsset", &pfSelf::selectedImageAsset,

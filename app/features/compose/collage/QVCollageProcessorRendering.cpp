@@ -3,25 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MVEngine/gpu/MVContextLoan.h"
-#include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVGLTexture.h"
-#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVRotatedRect.h"
 #include "app/features/common/frames/QVFrameBaseProcessor.h"
+#include "app/features/compose/collage/QVCollageFullResolutionRender.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageMaskProcessor.h"
 #include "app/features/compose/collage/QVCollageSingleImageProcessor.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/runtime/Injector.h"
 
 // The collage's rendering: a photo dragged onto another cell to swap the two, the output textures
-// and the mask processor, each cell's photo composed into the images texture, the frame
-// processor over it, and the full-resolution render.
+// and the mask processor, each cell's photo composed into the images texture and the frame
+// processor over it. The full-resolution render's steps are QVCollageFullResolutionRender's.
 
 namespace {
 
@@ -144,129 +139,9 @@ void QVCollageProcessor::processCollageMaskProcessor() {
 
 // ---- Rendering ----
 
-void QVCollageProcessor::continueOnNextTurn(std::function<void(QVCollageProcessor&)> step) {
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    pf::DispatchQueue::main()->async([weakSelf, step = std::move(step)] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        try {
-            step(*self);
-        } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it
-            MVLogError("The collage render stopped: %s", error.what());
-        }
-    });
-}
-
-void QVCollageProcessor::continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
-                                            std::function<void(QVCollageProcessor&)> next) {
-    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-    if (!queue || !MVGLContext::currentContext()) {
-        work(*this);
-        continueOnNextTurn(std::move(next));
-        return;
-    }
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    // The loan is the processor's last member: a processor that goes drains it first, so the work
-    // never outlives what it draws with.
-    QVCollageProcessor* processor = this;
-    fullResolutionStepLoan_ = MVContextLoan::lend(
-        queue, [processor, work = std::move(work)] { work(*processor); },
-        [weakSelf, next = std::move(next)](const pf::Status& done) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (!done) MVLogError("The collage render step failed: %s", done.error().debugDescription().c_str());
-            try {
-                next(*self);
-            } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it
-                MVLogError("The collage render stopped: %s", error.what());
-            }
-        });
-}
-
-void QVCollageProcessor::makeFullSizeTexturesOnGPUQueue(pf::Size size, std::shared_ptr<FullSizeTextures> made,
-                                                        std::size_t step,
-                                                        std::function<void(QVCollageProcessor&)> next) {
-    // One texture a step: the driver holds the share group's texture lock while it gives a new
-    // texture its memory, and the window's frames wait for that lock. Made in one step, the
-    // full-size set held the frames up for a fifth of a second; each texture alone holds them up
-    // for less than a frame's budget of the wait.
-    const cv::Size2d pixels(size.width, size.height);
-    std::function<void(QVCollageProcessor&)> work;
-    switch (step) {
-        case 0:
-            work = [made, pixels](QVCollageProcessor& self) {
-                made->mask = MVTexture::byteRedTextureWithSize(pixels);
-                std::vector<std::shared_ptr<const MVQuad>> quads;
-                for (const auto& cell : self.cells()) quads.push_back(cell->containingQuad());
-                made->maskProcessor = std::make_shared<QVCollageMaskProcessor>(made->mask, std::move(quads));
-            };
-            break;
-        case 1:
-            work = [made, pixels](QVCollageProcessor& self) {
-                made->output = MVTexture::textureWithSize(pixels, self.inputTexture_->pixelFormat(), true);
-            };
-            break;
-        case 2:
-            work = [made](QVCollageProcessor& self) {
-                if (!made->output) return;
-                made->images = MVTexture::textureWithPropertiesOf(*made->output);
-                made->images->clearWithColor(self.backgroundColor());
-            };
-            break;
-        case 3:
-            work = [made](QVCollageProcessor&) {
-                if (made->output) made->placed = MVTexture::textureWithPropertiesOf(*made->output);
-            };
-            break;
-        case 4:
-            work = [made](QVCollageProcessor& self) {
-                if (!made->maskProcessor || !made->output || !made->images || !made->placed) return;
-                self.maskTexture_ = made->mask;
-                self.collageMaskProcessor_ = made->maskProcessor;
-                self.collageImagesTexture_ = made->images;
-                self.placedImageTexture_ = made->placed;
-                self.frameProcessorNeedsRebuild_ = true;
-                self.processCollageMaskProcessor();
-                made->masked = true;
-            };
-            break;
-        default:
-            next(*this);
-            return;
-    }
-    continueOnGPUQueue(std::move(work), [size, made, step, next = std::move(next)](QVCollageProcessor& self) {
-        self.makeFullSizeTexturesOnGPUQueue(size, made, step + 1, next);
-    });
-}
-
 void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
     if (shouldRenderFullResImages_ && shouldUpdateGrid_) {
-        // The cells' quads at full size here; the full-size textures and masks, then the cells,
-        // each a step of its own on the GPU queue's thread while the screen keeps drawing. Making
-        // the textures costs most of a second at 4096 pixels a side on a software renderer (the
-        // driver allocates and zeroes their storage): the new output is handed over on the main
-        // thread, where its observers are told.
-        const pf::Size size = updateGridWithAspectRatio();
-        continueOnNextTurn([completion, size](QVCollageProcessor& self) {
-            auto made = std::make_shared<FullSizeTextures>();
-            self.makeFullSizeTexturesOnGPUQueue(size, made, 0, [completion, made, size](QVCollageProcessor& self) {
-                // A step that failed on the queue (its error is logged) leaves the whole set to be
-                // made here, as before the textures moved to the queue, so that the accept still ends.
-                if (!made->masked) {
-                    made->output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
-                    self.processCollageMaskProcessor();
-                    self.collageImagesTexture_->clearWithColor(self.backgroundColor());
-                }
-                self.setOutputTexture(std::move(made->output));
-                std::weak_ptr<QVCollageProcessor> weakSelf =
-                    std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
-                self.switchingCellComposed_ = false;
-                self.processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
-                    // The frame pass comes on a step of its own.
-                    if (auto self = weakSelf.lock()) self->preprocessFinalizeWithCompletion(completion);
-                });
-            });
-        });
+        fullResolutionRender_->renderGrid(std::move(completion));
         return;
     }
     if (shouldUpdateGrid_) updateCollageWithAspectRatio();
@@ -317,32 +192,7 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::siz
         processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, std::move(completion));
         return;
     }
-    MVAssert(shouldRenderFullResImages_, "self.shouldRenderFullResImages");
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    loadImagePixelsForImageModel(cell, [weakSelf, cell, index, renderedImages,
-                                        completion](std::optional<cv::Mat> pixels) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The photo is uploaded and its cell composed on the GPU queue's thread.
-        const std::uint64_t load = self->loadNumber_;
-        self->continueOnGPUQueue(
-            [cell, pixels = std::move(pixels)](QVCollageProcessor& self) {
-                std::shared_ptr<MVTexture> texture;
-                if (pixels) {
-                    try {
-                        texture = MVGLTexture::makeWithImage(*pixels);
-                    } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
-                        MVLogError("The photo could not be uploaded: %s", error.what());
-                    }
-                }
-                self.composeCell(cell, texture ? texture : cell->imageTexture());
-            },
-            [index, renderedImages, completion, load](QVCollageProcessor& self) {
-                // A newer load has started over: this render's chain ends here.
-                if (self.loadNumber_ != load || !self.shouldRenderFullResImages_) return;
-                self.processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
-            });
-    });
+    fullResolutionRender_->renderCell(cell, index, renderedImages, std::move(completion));
 }
 
 cv::Rect2d QVCollageProcessor::cellBounds(const QVCollageImageModel& cell) const {
@@ -532,70 +382,5 @@ std::shared_ptr<MVTexture> QVCollageProcessor::finalOutputTexture() {
 
 void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMaxDimension,
                                                                TextureCompletion completion) {
-    MVParameterAssert(collageMaxDimension > 0, "collageMaxDimension > 0");
-    setIsReady(false);
-    shouldRenderFullResImages_ = true;
-    abortSwitchingPositionOfImage();
-
-    // The user's placements and the cells' quads, restored exactly when the render is done.
-    std::vector<Placement> saved;
-    const double workingDimension = collageMaxDimension_;
-    const double f = collageMaxDimension / workingDimension;
-    for (const auto& cell : cells()) {
-        saved.push_back({cell, cell->translationFromCenter(), cell->scaling(), cell->containingQuad()});
-        const pf::Point t = cell->translationFromCenter();
-        cell->setTranslationFromCenter({t.x * f, t.y * f});
-        cell->setScaling(cell->scaling() * f);
-    }
-    collageMaxDimension_ = collageMaxDimension;
-    // The grid update that starts the render makes the output textures at the full size.
-    shouldUpdateGrid_ = true;
-
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The frame pass and the copy of the result, then the working-size textures (the
-        // full-size images and placed textures go there), each a step on the GPU queue's thread:
-        // each holds the driver's texture lock, which the window's frames wait for. Then the
-        // working state and the completion.
-        auto result = std::make_shared<std::shared_ptr<MVTexture>>();
-        auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
-        self->continueOnGPUQueue(
-            [result](QVCollageProcessor& self) {
-                self.frameProcessor_->process();
-                *result = self.outputTexture_->clone();
-            },
-            [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
-                self.continueOnGPUQueue(
-                    [workingOutput, workingDimension](QVCollageProcessor& self) {
-                        *workingOutput = self.makeOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
-                    },
-                    [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
-                        self.finishFullResolutionRender(saved, workingDimension, *result, std::move(*workingOutput),
-                                                        completion);
-                    });
-            });
-    });
-}
-
-void QVCollageProcessor::finishFullResolutionRender(const std::vector<Placement>& saved, double workingDimension,
-                                                    std::shared_ptr<MVTexture> rendered,
-                                                    std::shared_ptr<MVTexture> workingOutput,
-                                                    const TextureCompletion& completion) {
-    shouldRenderFullResImages_ = false;
-    for (const auto& placement : saved) {
-        placement.cell->setTranslationFromCenter(placement.translation);
-        placement.cell->setScaling(placement.scaling);
-        placement.cell->setContainingQuad(placement.quad);
-    }
-    updateProcessorToSelectedImageModelProperties();
-    collageMaxDimension_ = workingDimension;
-    if (workingOutput)
-        setOutputTexture(std::move(workingOutput));
-    else
-        resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
-    shouldUpdateGrid_ = true;
-    if (completion) completion(std::move(rendered));
-    setIsReady(true);
+    fullResolutionRender_->start(collageMaxDimension, std::move(completion));
 }
