@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MVEngine/storage/MVImageSource.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
 #include "platform/foundation/Bundle.h"
@@ -35,15 +36,37 @@ const std::shared_ptr<MVImageLoader>& MVImageLoader::sharedInstance() {
 }
 
 std::shared_ptr<pf::Image> MVImageLoader::imageNamed(const std::string& name) const {
+    auto image = loadImageNamed(name);
+    if (image) return std::move(image).value();
+    mv_logRefusedResource(image.error());
+    return nullptr;
+}
+
+std::shared_ptr<pf::Image> MVImageLoader::imageNamedIfShipped(const std::string& name) const {
     const pf::Bundle bundle = pf::Bundle::main();
-    std::vector<std::optional<fs::path>> candidates = {bundle.pathForResource(name)};
-    if (!fs::path(name).has_extension())
-        candidates = {bundle.pathForResource(name, "png"), bundle.pathForResource(name, "jpg")};
-    for (const auto& candidate : candidates) {
+    std::vector<std::string> fileNames = {name};
+    if (!fs::path(name).has_extension()) fileNames = {name + ".png", name + ".jpg"};
+    for (const auto& fileName : fileNames) {
         std::error_code ec;
-        if (candidate && fs::is_regular_file(*candidate, ec)) return imageWithContentsOfFile(candidate->string());
+        if (auto candidate = mv_pathForResource(bundle, fileName); candidate && fs::is_regular_file(*candidate, ec))
+            return imageNamed(name);
     }
     return nullptr;
+}
+
+pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageNamed(const std::string& name) {
+    const pf::Bundle bundle = pf::Bundle::main();
+    std::vector<std::string> fileNames = {name};
+    if (!fs::path(name).has_extension()) fileNames = {name + ".png", name + ".jpg"};
+    for (const auto& fileName : fileNames) {
+        auto candidate = mv_pathForResource(bundle, fileName);
+        std::error_code ec;
+        if (!candidate || !fs::is_regular_file(*candidate, ec)) continue;
+        auto image = loadImageWithContentsOfFile(candidate->string());
+        if (image) return image;
+        return mv_damagedResourceError(*candidate, mv_resourceRefusalCause(image.error()));
+    }
+    return mv_missingResourceError(fileNames.front(), {fileNames.begin() + 1, fileNames.end()});
 }
 
 std::shared_ptr<pf::Image> MVImageLoader::imageWithContentsOfFile(const std::string& path) const {

@@ -12,8 +12,10 @@
 // MVImageSource). Storage classes and screens ask it for images instead of decoding files
 // themselves, so that a test can hand them another loader.
 //
-// The three loaders answer no image when nothing is found or the data cannot be decoded, and log
-// the reason; the load… forms give the error itself.
+// The loaders answer no image when nothing is found or the data cannot be decoded, and log the
+// reason; the load… forms give the error itself. A picture of the bundle is refused as every
+// shipped file is (see mv_damagedResourceError in MVKit/MVBundle.h): "“Name.png” is damaged: …"
+// or "… is missing", logged once per file with a count of the askings after it.
 class MVImageLoader {
 public:
     static const std::shared_ptr<MVImageLoader>& sharedInstance();
@@ -24,8 +26,15 @@ public:
     MVImageLoader& operator=(const MVImageLoader&) = delete;
 
     // A resource of the main bundle: the name as given, or with ".png" or ".jpg" appended when it
-    // has no extension.
+    // has no extension. A missing or damaged file is logged, naming it, and gives none.
     virtual std::shared_ptr<pf::Image> imageNamed(const std::string& name) const;
+    // A picture that may not ship, for a name another source may serve too (an icon the code may
+    // draw): none, said nowhere, when the bundle has no such file; a file there that is damaged is
+    // said as imageNamed says it.
+    virtual std::shared_ptr<pf::Image> imageNamedIfShipped(const std::string& name) const;
+    // The same picture, or its refusal naming the file: missing (no file of the name, nor of the
+    // other extension) or damaged (with the decoder's reason).
+    static pf::Result<std::shared_ptr<pf::Image>> loadImageNamed(const std::string& name);
     // A file whose name ends in "@2x" or "@3x" before its extension gives an image of that scale.
     virtual std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const;
     virtual std::shared_ptr<pf::Image> imageWithData(const pf::Data& data) const;

@@ -190,12 +190,9 @@ void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type) {
 
 pf::Result<cv::Mat> MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name) {
     const auto path = mv_pathForResource(bundle, name);
-    if (!path)
-        return mv_errorWithCodeDescription(MVErrorCodeFileNotFound, "The image '" + name +
-                                                                        "' cannot be found in the bundle " +
-                                                                        bundle.path().string());
+    if (!path) return mv_missingResourceError(name);
     auto image = MVImageLoader::loadImageWithContentsOfFile(path->string());
-    if (!image) return image.error();
+    if (!image) return mv_damagedResourceError(*path, mv_resourceRefusalCause(image.error()));
     return MVImage::imageWithImage(*image)->mat();
 }
 

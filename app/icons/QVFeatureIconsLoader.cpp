@@ -8,6 +8,8 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
+#include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
 #include "app/icons/QVFeatureIcons.h"
 #include "app/icons/QVPaintCodeLoader.h"
@@ -38,9 +40,17 @@ std::shared_ptr<QVFeatureIconsLoader> QVFeatureIconsLoader::withPaintCodeLoader(
 
 std::shared_ptr<pf::Image> QVFeatureIconsLoader::iconNamed(std::string_view name, bool highlighted) const {
     const std::optional<pf::Color>& color = highlighted ? highlightedColor_ : regularColor_;
-    if (!name.empty() && !paintCodeLoader_->hasIconNamed(name, color))
+    if (!name.empty() && !paintCodeLoader_->hasIconNamed(name, color)) {
         if (auto drawn = drawnIconNamed(name, color)) return drawn;
-    // Drawn by code, or nowhere: then the inner loader logs the missing icon.
+        // Neither drawn by the code nor a picture of the bundle: the file is said missing, as every
+        // shipped file is (a damaged one the image loader has said).
+        auto file = MVImageLoader::loadImageNamed(std::string(name));
+        if (!file && file.error().code() == MVErrorCodeFileNotFound)
+            mv_logRefusedResource(pf::Error(file.error().domain(), file.error().code(),
+                                            file.error().localizedDescription() + "; the code draws no icon " +
+                                                std::string(name) + " either"));
+        return nullptr;
+    }
     return paintCodeLoader_->iconNamed(name, color);
 }
 
@@ -52,7 +62,8 @@ std::shared_ptr<pf::Image> QVFeatureIconsLoader::drawnIconNamed(std::string_view
     std::shared_ptr<MVImageLoader> imageLoader;
     if (auto injector = pf::Injector::defaultInjector()) imageLoader = injector->get<MVImageLoader>();
     if (!imageLoader) imageLoader = MVImageLoader::sharedInstance();
-    const std::shared_ptr<pf::Image> file = imageLoader->imageNamed(std::string(name));
+    // Not every name has a file: the drawing code's own are said by the inner loader when missing.
+    const std::shared_ptr<pf::Image> file = imageLoader->imageNamedIfShipped(std::string(name));
     if (!file) return nullptr;
 
     cv::Mat coverage;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "MVEngine/storage/MVImageLoader.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVEnumRegistry.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVQuad.h"
@@ -245,11 +246,10 @@ std::shared_ptr<pf::Image> onLightTileWhenDark(const std::shared_ptr<pf::Image>&
 }
 
 std::shared_ptr<pf::Image> stickerPicture(const Subject& subject, pf::Size size, double scale) {
-    auto path = pf::Bundle::main().pathForResource(subject.resource, "svg");
-    if (!path) return nullptr;
-    auto document = pf::SVGReader::readFile(*path);
+    // A drawing that is missing or damaged is said, naming the file; the item shows no picture.
+    auto document = mv_readDrawingResource(pf::Bundle::main(), subject.resource);
     if (!document) {
-        MVLogError("Sticker %s: %s", subject.resource.c_str(), document.error().debugDescription().c_str());
+        mv_logRefusedResource(document.error());
         return nullptr;
     }
     pf::Rect box = document->viewBox;

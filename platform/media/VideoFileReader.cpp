@@ -1,5 +1,7 @@
 #include "platform/media/VideoFileReader.h"
 
+#include <string>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -39,6 +41,17 @@ Result<std::unique_ptr<VideoFileReader>> VideoFileReader::open(const std::filesy
     else if (reader->format_->duration != AV_NOPTS_VALUE && reader->format_->duration > 0)
         reader->durationNs_ = av_rescale(reader->format_->duration, 1000000000, AV_TIME_BASE);
     reader->startTime_ = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    reader->declaredPackets_ = stream->nb_frames > 0 ? stream->nb_frames : 0;
+    // A file whose index places pictures past its end was cut short: found here, before playing
+    // reaches the cut.
+    if (const int entries = avformat_index_get_entries_count(stream); entries > 0 && reader->format_->pb) {
+        const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+        const std::int64_t size = avio_size(reader->format_->pb);
+        if (last && size > 0 && last->pos + last->size > size)
+            return mediaError(MediaErrorCode::ReadFailed, "the video is cut short: its pictures run to byte " +
+                                                              std::to_string(last->pos + last->size) +
+                                                              " of a file of " + std::to_string(size) + " bytes");
+    }
     if (limits.maxSide > 0 && (reader->width_ > limits.maxSide || reader->height_ > limits.maxSide))
         return mediaError(MediaErrorCode::TooLarge, "'" + path.string() + "' is larger than the allowed size");
     if (limits.maxDurationNanoseconds > 0 && reader->durationNs_ > limits.maxDurationNanoseconds)
@@ -110,6 +123,10 @@ Result<bool> VideoFileReader::readNextFrame() {
         if (inputEnded_) return false;
         rc = av_read_frame(format_, packet_);
         if (rc == AVERROR_EOF) {
+            if (declaredPackets_ > 0 && packetsRead_ < declaredPackets_)
+                return mediaError(MediaErrorCode::ReadFailed, "the video is cut short: it ends after " +
+                                                                  std::to_string(packetsRead_) + " of its " +
+                                                                  std::to_string(declaredPackets_) + " pictures");
             // Flushing: the decoder gives the pictures it holds, then AVERROR_EOF.
             inputEnded_ = true;
             rc = avcodec_send_packet(codec_, nullptr);
@@ -117,7 +134,10 @@ Result<bool> VideoFileReader::readNextFrame() {
             continue;
         }
         if (rc < 0) return mediaErrorFromAV(MediaErrorCode::ReadFailed, "reading", rc);
-        if (packet_->stream_index == streamIndex_) rc = avcodec_send_packet(codec_, packet_);
+        if (packet_->stream_index == streamIndex_) {
+            ++packetsRead_;
+            rc = avcodec_send_packet(codec_, packet_);
+        }
         av_packet_unref(packet_);
         if (rc < 0 && rc != AVERROR(EAGAIN)) return mediaErrorFromAV(MediaErrorCode::ReadFailed, "decoding", rc);
     }
@@ -128,6 +148,7 @@ Status VideoFileReader::rewind() {
     if (rc < 0) return mediaErrorFromAV(MediaErrorCode::ReadFailed, "seeking to the start", rc);
     avcodec_flush_buffers(codec_);
     inputEnded_ = false;
+    packetsRead_ = 0;
     return {};
 }
 

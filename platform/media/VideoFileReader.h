@@ -43,7 +43,8 @@ public:
     std::int64_t durationNanoseconds() const { return durationNs_; }
 
     // The next picture: false at the end. The picture is frame() in the reader's layout, shown
-    // from its time since the stream's start.
+    // from its time since the stream's start. A file that ends before the pictures its stream
+    // declares (cut short) is ReadFailed when its end is reached.
     Result<bool> readNextFrame();
     AVFrame* frame() const { return converted_; }
     std::int64_t framePtsNanoseconds() const { return framePtsNs_; }
@@ -67,6 +68,9 @@ private:
     std::int64_t startTime_ = 0;
     std::int64_t framePtsNs_ = 0;
     bool inputEnded_ = false;
+    // The stream's packets read since the start, and how many it declares (0: it does not say).
+    std::int64_t packetsRead_ = 0;
+    std::int64_t declaredPackets_ = 0;
 };
 
 }  // namespace pf

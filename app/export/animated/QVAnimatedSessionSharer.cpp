@@ -314,7 +314,11 @@ void QVAnimatedSessionSharer::generateVideoSegmentAtIndex(std::size_t index) {
                                              });
         } catch (const std::exception& e) {
             // The encoder runs in a queued block: its failure ends the segment, nothing escapes.
-            finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, e.what()));
+            // What was thrown is a fault of the program, kept for the log; the person sharing is
+            // told in words what did not work.
+            MVLogError("Step %zu of the animated session could not be drawn: %s", index + 1, e.what());
+            finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed,
+                                           "A step of the session could not be drawn into the video."));
         } catch (...) {
             finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, "the segment could not be made"));
         }
@@ -344,8 +348,10 @@ void QVAnimatedSessionSharer::combineVideoSegments() {
         try {
             *merger = QVAnimatedSessionVideoMerger::mergerWithSegments(segments);
         } catch (const std::exception& e) {
-            // Opening the segments runs in a queued block: nothing thrown may escape it.
-            *merger = qv_errorWithCode(QVErrorCodeSavingFailed, e.what());
+            // Opening the segments runs in a queued block: nothing thrown may escape it, and what
+            // was thrown goes to the log, not to the person sharing.
+            MVLogError("The clips of the animated session could not be opened: %s", e.what());
+            *merger = qv_errorWithCode(QVErrorCodeSavingFailed, "The clips of the session could not be opened.");
         }
         // Without the sharer its release has removed the segments already.
         pf::DispatchQueue::main()->async([weakSelf, merger] {

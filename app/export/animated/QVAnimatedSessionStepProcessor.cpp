@@ -167,8 +167,10 @@ void QVAnimatedSessionStepProcessor::drawStepIndexCenteredAt(pf::BitmapContext& 
 
 void QVAnimatedSessionStepProcessor::drawStepIconNamed(pf::BitmapContext& context, const std::string& name,
                                                        pf::Point center) {
+    // An icon that is missing or damaged is said by the loader, naming the file; the badge is then
+    // drawn empty.
     auto icon = imageLoader_->imageNamed(name);
-    MVParameterAssert(icon, "Animated session step icon does not exist: %s", name.c_str());
+    if (!icon) return;
     context.drawImage(*icon, pf::Rect::make(center.x - kIconSide / 2, center.y - kIconSide / 2, kIconSide, kIconSide));
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVFilePath.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -110,8 +111,11 @@ void QVAnimatedSessionVideoMerger::mergeToVideoAssetInPath(const std::shared_ptr
         pf::Status status = pf::mediaError(pf::MediaErrorCode::WriteFailed, "the merge stopped unexpectedly");
         try {
             status = segments->merge(output, transition, fps, *running->control);
-        } catch (const std::exception& e) {  // the merge runs in a queued block: nothing thrown may escape it
-            status = pf::mediaError(pf::MediaErrorCode::WriteFailed, e.what());
+        } catch (const std::exception& e) {
+            // The merge runs in a queued block: nothing thrown may escape it, and what was thrown
+            // goes to the log, not to the person sharing.
+            MVLogError("The clips of the animated session could not be joined: %s", e.what());
+            status = pf::mediaError(pf::MediaErrorCode::WriteFailed, "the clips of the session could not be joined");
         }
         pf::DispatchQueue::main()->async([status = std::move(status), finish = std::move(finish)] { finish(status); });
     });

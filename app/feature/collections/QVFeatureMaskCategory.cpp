@@ -1,5 +1,6 @@
 #include "app/feature/collections/QVFeatureMaskCategory.h"
 
+#include "MVKit/MVBundle.h"
 #include "app/feature/model/QVFeatureReadContext.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
@@ -35,8 +36,11 @@ pf::Status QVFeatureMaskCategory::takeOverSharedModel() {
         if (!mtlLoader) mtlLoader = std::make_shared<QVMTLLoader>();
     }
     const pf::Bundle& bundle = mtlLoader->bundle();
-    pf::Result<pf::Value> file = pf::Error(QVErrorDomain, QVErrorCodeNotFound,
-                                           std::string("model cannot be found: ") + QVFeatureMaskCategoryModelName);
+    pf::Result<pf::Value> file =
+        pf::Error(QVErrorDomain, QVErrorCodeNotFound,
+                  mv_missingResourceError(std::string(QVFeatureMaskCategoryModelName) + ".plist",
+                                          {std::string(QVFeatureMaskCategoryModelName) + ".json"})
+                      .localizedDescription());
     std::string source = QVFeatureMaskCategoryModelName;
     if (auto json = bundle.pathForResource(QVFeatureMaskCategoryModelName, "json")) {
         file = pf::Json::readFile(*json);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLocaleLanguage.h"
 #include "MVKit/MVLogger.h"
 #include "platform/foundation/Locale.h"
@@ -18,6 +19,11 @@ const std::vector<std::string>& QVLocalizationTable::languages() const {
     return languages_;
 }
 
+namespace {
+// The language every table ships in.
+constexpr const char* kDevelopmentLanguage = "en";
+}  // namespace
+
 const QVStringsFile::Entries* QVLocalizationTable::entriesFor(const std::string& language) const {
     std::lock_guard guard(lock_);
     auto it = files_.find(language);
@@ -30,6 +36,14 @@ const QVStringsFile::Entries* QVLocalizationTable::entriesFor(const std::string&
             else
                 MVLogError("Localization table %s (%s) unreadable: %s", tableName_.c_str(), language.c_str(),
                            read.error().localizedDescription().c_str());
+            // A shipped table with no text at all (emptied) is as good as none: the texts show
+            // their keys, and the table is said damaged.
+            if (entries && entries->empty() && language == kDevelopmentLanguage)
+                mv_logRefusedResource(mv_damagedResourceError(*path, "it holds no texts"));
+        } else if (language == kDevelopmentLanguage) {
+            // The development language's tables ship with the application; without one the texts
+            // show their keys.
+            mv_logRefusedResource(mv_missingResourceError(tableName_ + ".strings"));
         }
         it = files_.emplace(language, std::move(entries)).first;
     }

@@ -1,6 +1,7 @@
 #include "app/foundation/models/QVMTLLoader.h"
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVJSONProcessor.h"
@@ -32,10 +33,12 @@ pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::loadModelNamed(std::string_v
                                                                    const pf::Class& modelClass) const {
     if (auto json = bundle_.pathForResource(name, "json")) return loadModelFromJSONPath(*json, modelClass);
     if (auto plist = bundle_.pathForResource(name, "plist")) return loadModelFromPlistPath(*plist, modelClass);
-    return pf::Error(QVErrorDomain, QVErrorCodeNotFound,
-                     pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey),
-                                               pf::Value("The file " + std::string(name) + " is missing from " +
-                                                         bundle_.path().string())}}));
+    // Refused as every shipped file is: the JSON form named, the property list as the other that
+    // would serve.
+    const pf::Error missing = mv_missingResourceError(std::string(name) + ".json", {std::string(name) + ".plist"});
+    return pf::Error(
+        QVErrorDomain, QVErrorCodeNotFound,
+        pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey), pf::Value(missing.localizedDescription())}}));
 }
 
 pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::loadModelFromJSONPath(const std::filesystem::path& path,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MVKit/MVBundle.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
@@ -211,7 +212,7 @@ pf::Result<std::shared_ptr<QVHelpDocument>> QVHelpDocument::helpDocumentNamed(co
                                                                              std::shared_ptr<QVLocalizationTable> helpTable) {
     QVHelpDocumentReader reader(name, nullptr);
     const auto path = bundle.pathForResource(name, "json");
-    if (!path) return reader.error("(file)", "model cannot be found: " + name);
+    if (!path) return reader.error("(file)", mv_missingResourceError(name + ".json").localizedDescription());
     auto json = pf::Json::readFile(*path);
     if (!json) return reader.error("(file)", "Error while deserializing data: " + json.error().debugDescription());
     if (!helpTable) {

@@ -288,8 +288,7 @@ std::shared_ptr<QVResourcesFetchReceipt> QVCachedRemoteResourcesProvider::fetchI
         for (const auto& [key, body] : *result) {
             auto image = QVRemoteResourcesProvider::decodeImage(body, *loader);
             if (!image) {
-                errors.push_back(
-                    qv_errorWithCode(QVErrorCodeInvalidData, "Invalid image data retrieved from '" + key + "'"));
+                errors.push_back(QVRemoteResourcesProvider::undecodableImageError(key));
                 undecodable[key] = std::nullopt;
                 continue;
             }

@@ -7,6 +7,7 @@
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/help/resources/QVURLSessionTaskFetchReceiptAdapter.h"
@@ -46,6 +47,23 @@ pf::HttpSessionConfiguration QVRemoteResourcesProvider::sessionConfiguration(std
     configuration.maximumBodyBytes = maximumBodyBytes;
     configuration.cache = pf::HttpResponseCache::sharedNamed(identifier_);
     return configuration;
+}
+
+pf::Error QVRemoteResourcesProvider::shippedCopyError(const std::string& key, const pf::Error& error) {
+    // The application's own copy of a server (a file:// address into its resources) is a shipped
+    // file: one that is not there is refused as every shipped file is, naming it.
+    const auto url = pf::Url::fromString(key);
+    if (!url || url->scheme() != "file") return error;
+    std::error_code ec;
+    if (std::filesystem::exists(url->path(), ec)) return error;
+    return mv_missingResourceError(std::filesystem::path(url->path()).filename().string());
+}
+
+pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& key) {
+    const auto url = pf::Url::fromString(key);
+    if (url && url->scheme() == "file")
+        return mv_damagedResourceError(url->path(), "it is no picture Quarvel can read (JPEG, PNG or TIFF)");
+    return qv_errorWithCode(QVErrorCodeInvalidData, "Invalid image data retrieved from '" + key + "'");
 }
 
 std::shared_ptr<pf::Image> QVRemoteResourcesProvider::decodeImage(const pf::Data& data, const MVImageLoader& loader) {
@@ -152,10 +170,10 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::join(
                 }
                 leave();
             },
-            [join, leave](const std::shared_ptr<pf::HttpTask>&, const pf::Error& error) {
+            [join, key, leave](const std::shared_ptr<pf::HttpTask>&, const pf::Error& error) {
                 {
                     std::lock_guard guard(join->lock);
-                    join->errors.push_back(error);
+                    join->errors.push_back(QVRemoteResourcesProvider::shippedCopyError(key, error));
                 }
                 leave();
             }));
@@ -180,8 +198,7 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchImages(
                      for (const auto& [key, body] : *result) {
                          auto image = decodeImage(body, *loader);
                          if (!image) {
-                             completion(qv_errorWithCode(QVErrorCodeInvalidData,
-                                                         "Invalid image data retrieved from '" + key + "'"));
+                             completion(undecodableImageError(key));
                              return;
                          }
                          images[key] = std::move(image);

@@ -9,6 +9,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/foundation/localization/QVError.h"
@@ -38,6 +39,21 @@ namespace {
 void qvMainScreenGesture(std::uint64_t gesture) {
     QVEventBus::post(QVGestureEvent::gestureBegan(gesture));
     QVEventBus::post(QVGestureEvent::gestureEnded(gesture));
+}
+
+}  // namespace
+
+namespace {
+
+// The feature file a screen class reads that is not among the application's files, named after the
+// class ("QVAdjustViewController" reads "QVAdjustFeatureModel.plist").
+std::string missingFeatureFile(const pf::Class& screenClass) {
+    const std::string name = screenClass.name();
+    const std::string suffix = "ViewController";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return "its feature file is not among the application's files";
+    return mv_missingResourceError(name.substr(0, name.size() - suffix.size()) + "FeatureModel.plist")
+        .localizedDescription();
 }
 
 }  // namespace
@@ -79,7 +95,7 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
     // The feature's file ships with the application; one that cannot be read (edited by hand, cut
     // short) opens no screen rather than stopping the program while the screen builds itself.
     const std::filesystem::path plist = controller->modelPlistPath();
-    const std::string unreadable = plist.empty() ? std::string("its feature file is not in the bundle") : [&] {
+    const std::string unreadable = plist.empty() ? missingFeatureFile(*cls) : [&] {
         auto readable = QVFeature::loadFeatureFromPlist(plist);
         return readable ? std::string() : readable.error().localizedDescription();
     }();

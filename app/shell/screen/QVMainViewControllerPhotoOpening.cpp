@@ -76,7 +76,11 @@ void QVMainViewController::loadRandomDemoPhoto() {
         if (!failedDemoPhotos_.count(name)) candidates.push_back(name);
     if (candidates.empty()) {
         // Nothing left to try: the screen stays empty and says so, rather than retrying forever.
-        MVLogError("No demo photo can be opened (%zu failed)", failedDemoPhotos_.size());
+        if (failedDemoPhotos_.empty())
+            MVLogError("No demo photo can be opened: the application's files hold none (\u201c%s….jpg\u201d)",
+                       kDemoPhotoPrefix);
+        else
+            MVLogError("No demo photo can be opened (%zu failed)", failedDemoPhotos_.size());
         loadingDemoPhoto_.reset();
         setDisableMainScreenInteraction(true);
         showNoPhotoMessage(true);

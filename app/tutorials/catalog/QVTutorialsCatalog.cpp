@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "MVKit/MVLogger.h"
+#include "MVKit/MVRepeatedLog.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Json.h"
 
@@ -42,8 +43,8 @@ pf::Url qvFolderURL(const pf::Url& url) {
     return fixed ? *fixed : url;
 }
 
-std::optional<pf::Url> qvResolvedPicture(const QVTutorialsURLPolicy& policy, const pf::Value* value,
-                                         const std::string& tutorialKey, bool& wrongKind) {
+std::optional<pf::Url> qvResolvedPicture(MVRepeatedLog& refusals, const QVTutorialsURLPolicy& policy,
+                                         const pf::Value* value, const std::string& tutorialKey, bool& wrongKind) {
     if (!value || value->isNull()) return std::nullopt;
     if (!value->isString()) {
         wrongKind = true;
@@ -51,8 +52,9 @@ std::optional<pf::Url> qvResolvedPicture(const QVTutorialsURLPolicy& policy, con
     }
     auto url = policy.resolve(value->string());
     if (!url)
-        MVLogWarning("Tutorial '%s': the picture address '%s' is not allowed and is left out", tutorialKey.c_str(),
-                     value->string().c_str());
+        MVLogRepeated(refusals, MVLogLevelWarning, "picture not allowed",
+                      "Tutorial '%s': the picture address '%s' is not allowed and is left out", tutorialKey.c_str(),
+                      value->string().c_str());
     return url;
 }
 
@@ -114,17 +116,20 @@ QVTutorialModelPtr QVTutorialsCatalog::tutorialWithKey(const std::string& key) c
 
 namespace {
 
-// One tutorial of the file, or none (with the reason logged) when it is left out.
-QVTutorialModelPtr qvParseTutorial(const pf::Value& value, std::size_t index, const QVTutorialsURLPolicy& policy) {
+// One tutorial of the file, or none (with the reason noted in `refusals`) when it is left out.
+QVTutorialModelPtr qvParseTutorial(MVRepeatedLog& refusals, const pf::Value& value, std::size_t index,
+                                   const QVTutorialsURLPolicy& policy) {
     const pf::Dictionary* dictionary = value.asDictionary();
     if (!dictionary) {
-        MVLogWarning("Tutorial %zu of the catalog is not an object and is left out", index);
+        MVLogRepeated(refusals, MVLogLevelWarning, "not an object",
+                      "Tutorial %zu of the catalog is not an object and is left out", index);
         return nullptr;
     }
     auto tutorial = std::make_shared<QVTutorialModel>();
     const pf::Value* key = qvField(*dictionary, "key");
     if (!key || !key->isString() || key->string().empty()) {
-        MVLogWarning("Tutorial %zu of the catalog has no key and is left out", index);
+        MVLogRepeated(refusals, MVLogLevelWarning, "no key", "Tutorial %zu of the catalog has no key and is left out",
+                      index);
         return nullptr;
     }
     tutorial->key = key->string();
@@ -133,17 +138,19 @@ QVTutorialModelPtr qvParseTutorial(const pf::Value& value, std::size_t index, co
     std::optional<std::uint64_t> level;
     if (difficulty && difficulty->isString()) level = qv_tutorialDifficultyWithName(difficulty->string());
     if (!level) {
-        MVLogWarning("Tutorial '%s' has no known difficulty (easy, medium or advanced) and is left out", name);
+        MVLogRepeated(refusals, MVLogLevelWarning, "no difficulty",
+                      "Tutorial '%s' has no known difficulty (easy, medium or advanced) and is left out", name);
         return nullptr;
     }
     tutorial->difficulty = *level;
     bool wrongKind = !qvReadText(*dictionary, "title", tutorial->title);
-    tutorial->thumbnail = qvResolvedPicture(policy, qvField(*dictionary, "thumbnail"), tutorial->key, wrongKind);
+    tutorial->thumbnail =
+        qvResolvedPicture(refusals, policy, qvField(*dictionary, "thumbnail"), tutorial->key, wrongKind);
 
     const pf::Value* slides = qvField(*dictionary, "slides");
     const pf::Array* slideArray = slides ? slides->asArray() : nullptr;
     if (!slideArray || slideArray->empty()) {
-        MVLogWarning("Tutorial '%s' has no slides and is left out", name);
+        MVLogRepeated(refusals, MVLogLevelWarning, "no slides", "Tutorial '%s' has no slides and is left out", name);
         return nullptr;
     }
     for (const pf::Value& slideValue : *slideArray) {
@@ -168,7 +175,8 @@ QVTutorialModelPtr qvParseTutorial(const pf::Value& value, std::size_t index, co
                         break;
                     }
                     QVTutorialSlideElementModel element;
-                    element.image = qvResolvedPicture(policy, qvField(*imageDictionary, "image"), tutorial->key, wrongKind);
+                    element.image = qvResolvedPicture(refusals, policy, qvField(*imageDictionary, "image"),
+                                                      tutorial->key, wrongKind);
                     wrongKind = wrongKind || !qvReadText(*imageDictionary, "label", element.label);
                     slide.images.push_back(std::move(element));
                 }
@@ -178,7 +186,8 @@ QVTutorialModelPtr qvParseTutorial(const pf::Value& value, std::size_t index, co
         tutorial->slides.push_back(std::move(slide));
     }
     if (wrongKind) {
-        MVLogWarning("Tutorial '%s' has a field of the wrong kind and is left out", name);
+        MVLogRepeated(refusals, MVLogLevelWarning, "wrong kind",
+                      "Tutorial '%s' has a field of the wrong kind and is left out", name);
         return nullptr;
     }
     return tutorial;
@@ -194,9 +203,13 @@ pf::Result<std::shared_ptr<QVTutorialsCatalog>> QVTutorialsCatalog::catalogFromJ
     if (!array)
         return qv_errorWithCode(QVErrorCodeInvalidData, "The tutorials catalog is no object with a \"tutorials\" array.");
     auto catalog = std::make_shared<QVTutorialsCatalog>();
+    // A hostile catalogue may refuse thousands of entries for one cause: each cause is said once,
+    // with its count, once the whole catalogue is read.
+    MVRepeatedLog refusals;
     std::size_t index = 0;
     for (const pf::Value& value : *array)
-        if (auto tutorial = qvParseTutorial(value, index++, policy)) catalog->tutorials.push_back(std::move(tutorial));
+        if (auto tutorial = qvParseTutorial(refusals, value, index++, policy))
+            catalog->tutorials.push_back(std::move(tutorial));
     return catalog;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/models/QVLayoutModelInventory.h"
 #include "app/tutorials/QVVideoView.h"
@@ -74,12 +75,33 @@ void QVIntroScreenViewController::buildVideoView() {
         MVLogError("Intro page layout: %s", s.error().debugDescription().c_str());
 }
 
+namespace {
+
+// The page's video file that fails to play is refused as every shipped file is, with the player's
+// reason.
+class QVIntroVideoRefusals : public QVVideoViewDelegate {
+public:
+    explicit QVIntroVideoRefusals(std::filesystem::path path) : path_(std::move(path)) {}
+    void videoError(QVVideoView&, const pf::Error& error) override {
+        mv_logRefusedResource(mv_damagedResourceError(path_, mv_resourceRefusalCause(error)));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
 void QVIntroScreenViewController::loadVideo() {
     const auto path = videoURL();
     if (!path) {
-        MVLogWarning("The intro video %s is not in the bundle", introScreen_->video().value_or("").c_str());
+        const auto [name, extension] = introScreen_->videoNameAndExtension();
+        if (!name.empty())
+            mv_logRefusedResource(mv_missingResourceError(name + (extension.empty() ? "" : ".") + extension));
         return;
     }
+    videoRefusals_ = std::make_shared<QVIntroVideoRefusals>(*path);
+    videoView_->setDelegate(videoRefusals_);
     videoView_->setVideoURL(pf::Url::fromUnescapedString("file://" + path->string()));
     updatePlayback();
 }

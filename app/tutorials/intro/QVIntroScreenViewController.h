@@ -10,6 +10,7 @@
 
 class QVIntroScreenView;
 class QVVideoView;
+class QVVideoViewDelegate;
 class QVIntroScreenViewStyleModel;
 
 // One intro page: a QVIntroScreenView with the page's title and body, laid out with the intro
@@ -59,4 +60,6 @@ private:
     bool videoPlaying_ = false;
     std::shared_ptr<QVIntroScreenView> introScreenView_;
     std::shared_ptr<QVVideoView> videoView_;
+    // Says a video file that cannot be played, naming it; the page shows its text without it.
+    std::shared_ptr<QVVideoViewDelegate> videoRefusals_;
 };

@@ -6,6 +6,7 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/collections/QVCategory.h"
@@ -110,7 +111,11 @@ void qv_loadStoreProductPage(const std::string& itemIdentifier, const std::strin
 
 QVRedirectionInfoProvider::QVRedirectionInfoProvider() {
     auto path = pf::Bundle::main().pathForResource(ResourceName, "json");
-    if (!path) return;
+    if (!path) {
+        // No tutorial offers a redirection then; the missing file is said.
+        mv_logRefusedResource(mv_missingResourceError(std::string(ResourceName) + ".json"));
+        return;
+    }
     auto json = pf::Json::readFile(*path);
     const pf::Dictionary* dictionary = json ? json->asDictionary() : nullptr;
     if (!dictionary) {

@@ -1,5 +1,6 @@
 #include "app/vg/loading/QVVGObjectLoader.h"
 
+#include "MVKit/MVBundle.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/vg/text/QVVGText.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -15,15 +16,24 @@ pf::Error QVVGObjectLoader::noObjectError(const std::shared_ptr<QVVGObjectImport
 }
 
 std::shared_ptr<QVVGShape> QVVGObjectLoader::vgShapeFromImportModel(const QVVGShapeImportModel& importModel) const {
+    auto shape = loadShapeFromImportModel(importModel);
+    if (shape) return std::move(shape).value();
+    mv_logRefusedResource(shape.error());
+    return nullptr;
+}
+
+pf::Result<std::shared_ptr<QVVGShape>> QVVGObjectLoader::loadShapeFromImportModel(
+    const QVVGShapeImportModel& importModel) const {
     std::shared_ptr<pf::Layer> tree = cache_ ? cache_->layersForImportModel(importModel) : nullptr;
     if (!tree) {
-        auto path = QVVGShape::vectorFilePathForIdentifier(bundle_, importModel.identifier());
-        if (!path) return nullptr;
-        tree = QVVGShape::loadNormalizedLayerTreeFromPath(*path);
-        if (!tree) return nullptr;
+        auto loaded = QVVGShape::loadNormalizedLayerTreeOfIdentifier(bundle_, importModel.identifier());
+        if (!loaded) return loaded.error();
+        tree = std::move(loaded).value();
         if (cache_) cache_->setLayersForImportModel(*tree, importModel);
     }
-    return QVVGShape::shapeOfTypeWithNormalizedLayerTree(importModel.type(), std::move(tree));
+    auto shape = QVVGShape::shapeOfTypeWithNormalizedLayerTree(importModel.type(), std::move(tree));
+    if (!shape) return mv_missingResourceError(importModel.identifier() + ".svg");
+    return shape;
 }
 
 pf::Result<std::shared_ptr<QVVGObject>> QVVGObjectLoader::vgObjectFromModel(const QVVGObjectModel& model) const {
@@ -35,10 +45,12 @@ pf::Result<std::shared_ptr<QVVGObject>> QVVGObjectLoader::vgObjectFromModel(cons
         case QVVGObjectTypeMutableShape: {
             auto shapeModel = std::dynamic_pointer_cast<QVVGShapeImportModel>(importModel);
             if (!shapeModel) return noObjectError(importModel, "A shape's import model is not a shape import model.");
-            object = vgShapeFromImportModel(*shapeModel);
-            if (!object)
-                return noObjectError(importModel, "No vector file with a drawing for \"" + importModel->identifier() +
-                                                      "\".");
+            auto shape = loadShapeFromImportModel(*shapeModel);
+            if (!shape) {
+                mv_logRefusedResource(shape.error());
+                return noObjectError(importModel, shape.error().localizedDescription());
+            }
+            object = std::move(shape).value();
             break;
         }
         case QVVGObjectTypeText: {

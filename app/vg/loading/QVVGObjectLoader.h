@@ -32,8 +32,11 @@ public:
                               std::optional<pf::Bundle> bundle = std::nullopt);
 
     pf::Result<std::shared_ptr<QVVGObject>> vgObjectFromModel(const QVVGObjectModel& model) const;
-    // The shape step alone: none when the identifier names no vector file with a drawing.
+    // The shape step alone: none when the identifier names no vector file with a drawing (the
+    // file's refusal is logged, naming it).
     std::shared_ptr<QVVGShape> vgShapeFromImportModel(const QVVGShapeImportModel& importModel) const;
+    // The same, or the refusal of the shipped drawing ("“DecalHeart.svg” is damaged: …").
+    pf::Result<std::shared_ptr<QVVGShape>> loadShapeFromImportModel(const QVVGShapeImportModel& importModel) const;
 
     const std::shared_ptr<QVVGShapeLayerCache>& cache() const { return cache_; }
     const pf::Bundle& bundle() const { return bundle_; }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVColorVector.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/vg/models/QVVGObjectModels.h"
@@ -177,6 +178,23 @@ std::shared_ptr<pf::Layer> QVVGShape::loadNormalizedLayerTreeFromPath(const std:
     std::shared_ptr<pf::Layer> tree;
     qv_performWithoutAnimation([&] { tree = layerTreeFromSVGNode(document.value().root); });
     return normalizeLayerTree(*tree);
+}
+
+pf::Result<std::shared_ptr<pf::Layer>> QVVGShape::loadNormalizedLayerTreeOfIdentifier(const pf::Bundle& bundle,
+                                                                                      const std::string& identifier) {
+    const std::string fileName = identifier + ".svg";
+    if (!vectorFilePathForIdentifier(bundle, identifier)) return mv_missingResourceError(fileName);
+    auto document = mv_readDrawingResource(bundle, identifier);
+    if (!document) return document.error();
+    std::shared_ptr<pf::Layer> tree;
+    qv_performWithoutAnimation([&] { tree = layerTreeFromSVGNode(document.value().root); });
+    auto normalized = normalizeLayerTree(*tree);
+    if (!normalized) {
+        auto path = bundle.pathForResource(identifier, "svg");
+        return mv_damagedResourceError(path ? *path : std::filesystem::path(fileName),
+                                       "it holds no drawing of some width and height");
+    }
+    return normalized;
 }
 
 std::shared_ptr<QVVGShape> QVVGShape::shapeOfTypeWithNormalizedLayerTree(QVVGObjectType type,

@@ -58,6 +58,11 @@ public:
     // The file's drawing as a normalised tree; none when the file cannot be read or holds no
     // drawing of non-zero width and height.
     static std::shared_ptr<pf::Layer> loadNormalizedLayerTreeFromPath(const std::filesystem::path& path);
+    // The drawing of the shipped file the identifier names ("DecalHeart": "DecalHeart.svg") as a
+    // normalised tree, or the file's refusal naming it: missing (or no plain name), or damaged
+    // (the reader's reason, or no drawing of non-zero width and height).
+    static pf::Result<std::shared_ptr<pf::Layer>> loadNormalizedLayerTreeOfIdentifier(const pf::Bundle& bundle,
+                                                                                      const std::string& identifier);
     // A vector file's drawing as layers: groups as plain layers placed at their translation (their
     // opacity carried into their shapes), shapes as shape layers framed by their outline's box.
     static std::shared_ptr<pf::Layer> layerTreeFromSVGNode(const pf::SVGNode& node, double opacity = 1);

@@ -6,6 +6,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/widgets/Button.h"
@@ -47,26 +48,34 @@ fs::path PrintOrderKit::ordersDirectory() {
     return AppFolders::documentsDirectory() / "Print Orders";
 }
 
+// The product list ships with the application and is refused in the words of every shipped file:
+// "“PrintProducts.json” is damaged: …" or "… is missing".
 Result<std::vector<PrintProduct>> PrintOrderKit::products() {
+    const std::string name = "\u201cPrintProducts.json\u201d";
     auto path = Bundle::main().pathForResource("PrintProducts", "json");
-    if (!path) return printOrderError("No PrintProducts.json in the bundle");
+    if (!path) return printOrderError(name + " is missing from the application's files");
     auto root = Json::readFile(*path);
-    if (!root) return root.error();
+    if (!root) return printOrderError(name + " is damaged: " + root.error().localizedDescription());
     const Value& list = (*root)["products"];
-    if (!list.asArray()) return printOrderError("PrintProducts.json holds no \"products\" list");
+    if (!list.asArray()) return printOrderError(name + " is damaged: it holds no \"products\" list");
     std::vector<PrintProduct> products;
     for (const Value& entry : *list.asArray()) {
-        const std::string* name = entry["name"].asString();
+        const std::string* productName = entry["name"].asString();
         const std::string* category = entry["category"].asString();
-        if (!name || !category) return printOrderError("A product of PrintProducts.json lacks its name or category");
-        products.push_back(PrintProduct{*name, *category});
+        if (!productName || !category)
+            return printOrderError(name + " is damaged: a product lacks its name or category");
+        products.push_back(PrintProduct{*productName, *category});
     }
     return products;
 }
 
 PrintOrderViewController::PrintOrderViewController(std::vector<fs::path> photoFiles)
     : photoFiles_(std::move(photoFiles)) {
-    if (auto products = PrintOrderKit::products()) products_ = std::move(products).value();
+    // Without its product list the screen opens offering no product, and says why.
+    if (auto products = PrintOrderKit::products())
+        products_ = std::move(products).value();
+    else
+        log(LogLevel::Error, products.error().localizedDescription() + "; the print screen offers no product");
 }
 
 void PrintOrderViewController::viewDidLoad() {

@@ -12,6 +12,7 @@
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVError.h"
 #include "tests/MVEngine/storage/StorageTestSupport.h"
+#include "tests/support/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -274,6 +275,53 @@ TEST(MVImageLoader, LoadsFilesNamesAndDataAndAnswersNothingForBadOnes) {
     EXPECT_TRUE(loader.imageNamed("pic.png"));
     EXPECT_FALSE(loader.imageNamed("nothing"));
     EXPECT_FALSE(loader.imageNamed((dir.path() / "pic.png").string()));  // names, not paths
+    ::unsetenv("QUARVEL_RESOURCES");
+}
+
+// A picture of the bundle that is damaged (cut short, emptied, another kind of file) or missing is
+// refused naming the file and what is wrong in it, said once however often it is asked for (then
+// with a count), and never an assertion; a probe for a picture that may not ship says nothing.
+TEST(MVImageLoader, ABundlePictureThatIsDamagedOrMissingIsSaidNamingTheFile) {
+    qvtest::TemporaryDirectory dir;
+    cv::Mat bgr;
+    cv::cvtColor(photo(40, 30), bgr, cv::COLOR_RGBA2BGR);
+    ASSERT_TRUE(cv::imwrite((dir.path() / "Whole.png").string(), bgr));
+    ASSERT_TRUE(cv::imwrite((dir.path() / "Whole.jpg").string(), bgr));
+    const pf::Data png = readFile(dir.path() / "Whole.png"), jpeg = readFile(dir.path() / "Whole.jpg");
+    writeFile(dir.path() / "CutPng.png", pf::Data(png.begin(), png.begin() + long(png.size() / 2)));
+    writeFile(dir.path() / "CutJpeg.jpg", pf::Data(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+    writeFile(dir.path() / "Empty.png", {});
+    writeFile(dir.path() / "Text.png", pf::Data{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    ::setenv("QUARVEL_RESOURCES", dir.path().c_str(), 1);
+    const MVImageLoader& loader = *MVImageLoader::sharedInstance();
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"CutPng", "\u201cCutPng.png\u201d is damaged: PNG decoding failed"},
+        {"CutJpeg", "\u201cCutJpeg.jpg\u201d is damaged: JPEG decoding failed"},
+        {"Empty", "\u201cEmpty.png\u201d is damaged: the data is not an image"},
+        {"Text.png", "\u201cText.png\u201d is damaged: the data is not a JPEG, PNG or TIFF image"},
+        {"Gone", "\u201cGone.png\u201d is missing from the application's files, and there is no \u201cGone.jpg\u201d "
+                 "in its place"},
+        {"Gone.svg", "\u201cGone.svg\u201d is missing from the application's files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& log = CapturingLogTarget::shared();
+        for (int asked = 0; asked < 3; ++asked) EXPECT_FALSE(loader.imageNamed(c.name));
+        ASSERT_EQ(log.lines().size(), 1u) << "said once";
+        EXPECT_NE(log.lines()[0].find("[ERROR]"), std::string::npos) << log.lines()[0];
+        EXPECT_NE(log.lines()[0].find(c.said), std::string::npos) << log.lines()[0];
+        auto refused = MVImageLoader::loadImageNamed(c.name);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().localizedDescription().rfind(c.said, 0), 0u) << refused.error().localizedDescription();
+    }
+    auto& log = CapturingLogTarget::shared();
+    EXPECT_FALSE(loader.imageNamedIfShipped("Gone"));
+    EXPECT_TRUE(log.lines().empty()) << "a probe for a picture that does not ship says nothing";
+    EXPECT_TRUE(loader.imageNamedIfShipped("Whole"));
+    EXPECT_FALSE(loader.imageNamedIfShipped("CutPng")) << "a damaged one is no picture";
     ::unsetenv("QUARVEL_RESOURCES");
 }
 

@@ -170,11 +170,13 @@ TEST(MVLoadMatFromBundle, LoadsNamedImagesOfABundle) {
     auto missing = MVLoadMatFromBundle(*resources, "Missing.png");
     ASSERT_FALSE(missing.ok()) << "a missing resource loaded";
     EXPECT_EQ(missing.error().code(), MVErrorCodeFileNotFound);
-    EXPECT_NE(missing.error().localizedDescription().find("The image 'Missing.png' cannot be found in the bundle"),
-              std::string::npos)
-        << missing.error().localizedDescription();
+    EXPECT_EQ(missing.error().localizedDescription(),
+              "\u201cMissing.png\u201d is missing from the application's files");
     std::ofstream(bundle.path() / "Broken.png") << "not an image";
-    EXPECT_FALSE(MVLoadMatFromBundle(*resources, "Broken.png").ok());
+    auto broken = MVLoadMatFromBundle(*resources, "Broken.png");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().localizedDescription().rfind("\u201cBroken.png\u201d is damaged: ", 0), 0u)
+        << broken.error().localizedDescription();
 }
 
 TEST(MVPixelValueFromImage, ReadsTheFourTexturePixelTypes) {

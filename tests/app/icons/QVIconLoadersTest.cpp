@@ -223,8 +223,10 @@ TEST(QVFeatureIconsLoaderTest, RegularAndHighlightedColours) {
     EXPECT_FALSE(loader->iconNamed("FeatureIconNoSuchThing", true));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(endsWith(log.lines()[0],
-                         "Requested icon FeatureIconNoSuchThing not found "
-                         "(sel=drawFeatureIconNoSuchThingWithFrame:color:lineWidth:)"));
+                         "\u201cFeatureIconNoSuchThing.png\u201d is missing from the application's files, and there is "
+                         "no \u201cFeatureIconNoSuchThing.jpg\u201d in its place; the code draws no icon "
+                         "FeatureIconNoSuchThing either"))
+        << log.lines()[0];
 }
 
 // Names the drawing class lacks come from the drawn icon files (Reshape's tools, Painting's

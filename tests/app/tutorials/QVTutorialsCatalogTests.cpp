@@ -9,6 +9,7 @@
 #include "app/tutorials/catalog/QVTutorialsCatalog.h"
 #include "platform/foundation/Json.h"
 #include "tests/app/tutorials/TutorialsTestSupport.h"
+#include "tests/support/CapturingLogTarget.h"
 
 namespace {
 
@@ -190,6 +191,32 @@ TEST(QVTutorialsCatalogTests, RefusedPicturesAreDroppedAndTheRestStays) {
     const auto all = tutorial.allImageURLs();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].absoluteString(), std::string(kServer) + "ok.jpg");
+}
+
+// A hostile catalogue of ten thousand refused picture addresses says the refusal once, with its
+// count, not once per address; the tutorials it holds are still read.
+TEST(QVTutorialsCatalogTests, ThousandsOfRefusedAddressesAreSaidOnceWithTheirCount) {
+    std::string images;
+    for (int i = 0; i < 10025; ++i)
+        images += std::string(i ? "," : "") + "{\"image\": \"https://evil.test/" + std::to_string(i) + ".png\"}";
+    const std::string text = R"({"tutorials": [{"key": "k", "title": "T", "difficulty": "medium", "slides": [
+        {"key": "a", "images": [)" + images + R"(]}]}, {"key": "odd", "difficulty": "expert", "slides": [{"key": "a"}]},
+        {"key": "odder", "difficulty": "expert", "slides": [{"key": "a"}]}]})";
+    auto& log = CapturingLogTarget::shared();
+    auto catalog = QVTutorialsCatalog::catalogFromData(data(text), policy());
+    ASSERT_TRUE(catalog);
+    ASSERT_EQ((*catalog)->tutorials.size(), 1u);
+    EXPECT_EQ((*catalog)->tutorials[0]->slides[0].images.size(), 10025u);
+    std::vector<std::string> warnings;
+    for (const auto& line : log.lines())
+        if (line.find("[WARNING]") != std::string::npos) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 2u) << "one line per cause";
+    EXPECT_NE(warnings[0].find("the picture address 'https://evil.test/0.png' is not allowed and is left out "
+                               "(and 10024 more like it)"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[1].find("Tutorial 'odd' has no known difficulty"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find("(and 1 more like it)"), std::string::npos) << warnings[1];
 }
 
 TEST(QVTutorialsCatalogTests, ModelEqualityAndTheCatalogFileName) {

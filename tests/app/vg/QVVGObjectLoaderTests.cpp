@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <thread>
 
 #include "app/foundation/localization/QVError.h"
 #include "app/vg/loading/QVVGObjectLoader.h"
 #include "app/vg/text/QVVGText.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "platform/ui/render/ShapeLayer.h"
+#include "tests/support/CapturingLogTarget.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -188,6 +193,43 @@ TEST(QVVGObjectLoaderTest, ModelsThatGiveNoObjectAreErrorsNamingTheImportModel) 
         EXPECT_EQ(loaded.error().domain(), QVErrorDomain);
         EXPECT_EQ(loaded.error().code(), 1);
         EXPECT_EQ(loaded.error().userInfo()[QVFailingItemKey].asObject(), model->importModel());
+    }
+}
+
+// A shipped drawing cut short, emptied, of no drawing, or removed: the decal's model gives no
+// object, and the error (and the log) name the file and what is wrong in it.
+TEST(QVVGObjectLoaderTest, ADamagedOrMissingDrawingIsNamedWithWhatIsWrongInIt) {
+    qvtest::TemporaryDirectory folder{"quarvel-drawings"};
+    std::string shipped;
+    {
+        std::ifstream in(qvtest::sourceDir() / "resources" / "DecalHeart.svg", std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(shipped.size(), 100u);
+    std::ofstream(folder.path() / "Cut.svg") << shipped.substr(0, shipped.size() / 2);
+    std::ofstream(folder.path() / "Empty.svg") << "";
+    std::ofstream(folder.path() / "Blank.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
+    const struct {
+        const char* identifier;
+        const char* said;
+    } cases[] = {
+        {"Cut", "\u201cCut.svg\u201d is damaged: the vector file is not well-formed XML"},
+        {"Empty", "\u201cEmpty.svg\u201d is damaged: the vector file is not well-formed XML"},
+        {"Blank", "\u201cBlank.svg\u201d is damaged: it has neither a size nor a shape"},
+        {"Gone", "\u201cGone.svg\u201d is missing from the application's files"},
+    };
+    QVVGObjectLoader loader(nullptr, pf::Bundle::atPath(folder.path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto& log = CapturingLogTarget::shared();
+        auto loaded = loader.vgObjectFromModel(*decalModel(c.identifier, QVVGObjectType(QVVGObjectTypeShape)));
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(qv_errorCauseDescription(loaded.error()).rfind(c.said, 0), 0u)
+            << qv_errorCauseDescription(loaded.error());
+        bool said = false;
+        for (const auto& line : log.lines()) said = said || line.find(c.said) != std::string::npos;
+        EXPECT_TRUE(said) << "the log names the file";
+        EXPECT_FALSE(loader.vgShapeFromImportModel(QVVGShapeImportModel(c.identifier, QVVGObjectType(QVVGObjectTypeShape))));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,44 @@ cv::Mat rgbOf(const cv::Mat& rgba) {
     } while (false)
 
 }  // namespace VideoClipAndMergeTests_
+// A clip cut short is refused when it is opened, before playing reaches the cut: one whose index
+// comes first (the intro's clips) by the pictures its index places past the file's end, one whose
+// index comes last (the help's clip) by the index it lost. The whole files open.
+TEST(VideoFileReader, AClipCutShortIsRefusedWhenItIsOpened) {
+    qvtest::TemporaryDirectory dir;
+    for (const char* shipped : {"IntroEdit.mp4", "help/v1.2.5/clarity/drag.mp4"}) {
+        SCOPED_TRACE(shipped);
+        const std::filesystem::path whole = qvtest::sourceDir() / "resources" / shipped;
+        auto opened = pf::VideoFileReader::open(whole, pf::VideoFileReader::Layout::RGBA, {});
+        ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription();
+        std::string bytes;
+        {
+            std::ifstream in(whole, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::filesystem::path cut = dir.path() / "cut.mp4";
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        auto refused = pf::VideoFileReader::open(cut, pf::VideoFileReader::Layout::RGBA, {});
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code(), static_cast<long>(pf::MediaErrorCode::ReadFailed));
+    }
+    const std::filesystem::path whole = qvtest::sourceDir() / "resources" / "IntroEdit.mp4";
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(dir.path() / "cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    auto refused = pf::VideoFileReader::open(dir.path() / "cut.mp4", pf::VideoFileReader::Layout::RGBA, {});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().localizedDescription().find("the video is cut short: its pictures run to byte "),
+              std::string::npos)
+        << refused.error().localizedDescription();
+    EXPECT_NE(refused.error().localizedDescription().find(" of a file of " + std::to_string(bytes.size() / 2) + " bytes"),
+              std::string::npos)
+        << refused.error().localizedDescription();
+}
+
 }  // namespace
 
 using namespace VideoClipAndMergeTests_;

@@ -23,8 +23,10 @@ QVCropDrawerRect QVCropDrawerRect::fromRect(const MVRect& r) {
 
 QVCropDrawer::QVCropDrawer() {
     shapeDrawer_ = std::make_shared<MVShapeDrawer>();
+    // A handle picture that is missing or damaged is said by the loader, naming the file; the crop
+    // rectangle is then drawn with its grid and without handles.
     auto image = MVImageLoader::sharedInstance()->imageNamed("CropOverlayHandle");
-    MVAssert(image, "The crop overlay's handle image \"CropOverlayHandle\" is missing from the bundle");
+    if (!image) return;
     handleTexture_ = MVTexture::textureWithUIImage(image);
     auto program = MVProgram::programWithSources(MVPassthroughShaderVsh::source(), QVCropDrawerHandlesFsh::source());
     handlesDrawer_ = MVRectDrawer::drawerWithProgram(program, handleTexture_);
@@ -105,6 +107,7 @@ void QVCropDrawer::drawGridForCropRectangle(const MVRect& rect, cv::Size2d frame
 
 std::vector<std::shared_ptr<MVRotatedRect>> QVCropDrawer::handleTargetRectsForCropRectangle(
     const QVCropDrawerRect& r, const pf::AffineTransform& transform) const {
+    if (!handleTexture_) return {};
     const cv::Size2d s = handleTexture_->size();
     const double w = s.width, h = s.height;
     const pf::Point tl = mapPoint({r.x0, r.y0}, transform), tr = mapPoint({r.x1, r.y0}, transform);
@@ -116,6 +119,7 @@ std::vector<std::shared_ptr<MVRotatedRect>> QVCropDrawer::handleTargetRectsForCr
 }
 
 std::vector<std::shared_ptr<MVRotatedRect>> QVCropDrawer::handleSourceRects() const {
+    if (!handleTexture_) return {};
     const cv::Size2d s = handleTexture_->size();
     std::vector<std::shared_ptr<MVRotatedRect>> rects;
     for (int i = 0; i < 4; ++i) rects.push_back(MVRotatedRect::rect(pf::Rect::make(0, 0, s.width, s.height), 0));
@@ -124,6 +128,7 @@ std::vector<std::shared_ptr<MVRotatedRect>> QVCropDrawer::handleSourceRects() co
 
 void QVCropDrawer::drawHandlesForCropRectangle(const MVRect& rect, cv::Size2d framebufferSize,
                                                const pf::AffineTransform& transform) {
+    if (!handlesDrawer_) return;
     const auto targets = handleTargetRectsForCropRectangle(QVCropDrawerRect::fromRect(rect), transform);
     const auto sources = handleSourceRects();
     const MVVector4 color = handlesColor();

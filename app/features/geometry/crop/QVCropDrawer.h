@@ -86,6 +86,7 @@ public:
     pf::Point translationForCurrentLineRadius() const;
 
     const std::shared_ptr<MVShapeDrawer>& shapeDrawer() const { return shapeDrawer_; }
+    // None when the handle picture could not be read: the rectangle is drawn without handles.
     const std::shared_ptr<MVTexture>& handleTexture() const { return handleTexture_; }
     const std::shared_ptr<MVRectDrawer>& handlesDrawer() const { return handlesDrawer_; }
 

@@ -133,7 +133,7 @@ TEST(MVCurve, LoadingRefusesMissingDamagedAndMisshapenCurveFiles) {
         {"Tall.png", "is not one row of 256 grey levels"},
         {"Short.png", "is not one row of 256 grey levels"},
         {"Damaged.png", "cannot be read"},
-        {"None.png", "cannot be found"},
+        {"None.png", "\u201cNone.png\u201d is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

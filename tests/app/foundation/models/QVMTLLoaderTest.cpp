@@ -135,7 +135,8 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
         std::string name;
         std::string message;
     } cases[] = {
-        {"Missing", "The file Missing is missing from " + bundle_.path().string()},
+        {"Missing", "\u201cMissing.json\u201d is missing from the application's files, and there is no "
+                    "\u201cMissing.plist\u201d in its place"},
         {"Broken", "The file " + folder + "Broken.json cannot be read: Malformed JSON: at byte "},
         {"List", "The file " + folder + "List.json cannot be read: its root is not a dictionary"},
         {"Corrupt", "The file " + folder + "Corrupt.plist cannot be read: "},

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
 #include <opencv2/core.hpp>
 
 #include "MVEngine/drawers/MVShapeDrawer.h"
@@ -14,7 +20,10 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVRotatedRect.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/CapturingLogTarget.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVCropDrawerTest_ {
@@ -195,6 +204,56 @@ TEST_F(QVCropDrawerTest, HandlePixelsMatchTheTurnedImageTintedAndBlendedOver) {
     // The image is not empty: the corner pixel is covered, the middle is not.
     EXPECT_NE(pixels.at<cv::Vec4b>(1, 1), cv::Vec4b(100, 100, 100, 255));
     EXPECT_EQ(pixels.at<cv::Vec4b>(size.height / 2, size.width / 2), cv::Vec4b(100, 100, 100, 255));
+}
+
+// A handle picture cut short, emptied or removed from the resources: the drawer is made all the
+// same (no assertion), the loader names the file, and the rectangle is drawn with its grid and
+// without handles.
+TEST_F(QVCropDrawerTest, ADamagedOrMissingHandlePictureLeavesTheHandlesOutAndIsNamed) {
+    const std::filesystem::path resources = pf::Bundle::main().path();
+    std::string shipped;
+    {
+        std::ifstream in(resources / "CropOverlayHandle.png", std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(shipped.size(), 40u);
+    const struct {
+        const char* damage;
+        std::optional<std::string> bytes;
+        const char* said;
+    } cases[] = {
+        {"cut", shipped.substr(0, shipped.size() / 2), "\u201cCropOverlayHandle.png\u201d is damaged: "},
+        {"emptied", std::string(), "\u201cCropOverlayHandle.png\u201d is damaged: "},
+        {"removed", std::nullopt, "\u201cCropOverlayHandle.png\u201d is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        qvtest::TemporaryDirectory bundle{"quarvel-crop-bundle"};
+        for (const auto& entry : std::filesystem::directory_iterator(resources))
+            if (entry.path().filename() != "CropOverlayHandle.png")
+                std::filesystem::create_symlink(entry.path(), bundle.path() / entry.path().filename());
+        if (c.bytes) std::ofstream(bundle.path() / "CropOverlayHandle.png", std::ios::binary) << *c.bytes;
+        pf::Bundle::setMainPathOverride(bundle.path());
+        auto& log = CapturingLogTarget::shared();
+        std::unique_ptr<QVCropDrawer> drawer;
+        EXPECT_NO_THROW(drawer = std::make_unique<QVCropDrawer>());
+        pf::Bundle::setMainPathOverride(std::nullopt);
+        ASSERT_TRUE(drawer);
+        EXPECT_FALSE(drawer->handleTexture());
+        bool said = false;
+        for (const auto& line : log.lines()) said = said || line.find(c.said) != std::string::npos;
+        EXPECT_TRUE(said) << "the handle's file is named";
+        const cv::Size size(64, 48);
+        const cv::Scalar grey(100, 100, 100, 255);
+        cv::Mat pixels;
+        EXPECT_NO_THROW(pixels = draw(size, [&](cv::Size2d fb) {
+            drawer->drawHandlesForCropRectangle({0, 0, double(size.width), double(size.height)}, fb,
+                                                pf::AffineTransform{});
+        }, grey));
+        EXPECT_EQ(cv::countNonZero(cv::Mat(pixels != cv::Mat(size, CV_8UC4, grey)).reshape(1)), 0)
+            << "no handle is drawn";
+        EXPECT_TRUE(drawer->handleTargetRectsForCropRectangle({0, 0, 10, 10}, pf::AffineTransform{}).empty());
+    }
 }
 
 }  // namespace QVCropDrawerTest_
