@@ -16,6 +16,7 @@
 #include "MVKit/MVVector.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/features/compose/QVCollageGridModel.h"
+#include "app/features/compose/collage/QVCollageDragFrames.h"
 #include "app/features/compose/collage/QVCollageProcessorObjectsHandler.h"
 #include "app/foundation/appearance/QVAspectRatio.h"
 #include "platform/foundation/Error.h"
@@ -304,6 +305,7 @@ private:
     void renderSelectedImageOnImagesTexture();
     void preprocessFinalizeWithCompletion(const std::function<void()>& completion);
     void updateFrameProcessor();
+    // The dragged photo on top of the output.
     void drawSwitchingImage();
     // The framed collage under the dragged photo into the output (drawSwitchingImage then draws
     // the photo on top).
@@ -335,13 +337,8 @@ private:
     // The dragged photo's own cell, as it was before the drag, is in the composite: it stays so
     // for the rest of the drag, and only the photo on top moves.
     bool switchingCellComposed_ = false;
-    // The framed collage without the dragged photo, kept for the drag: each frame puts back only
-    // the rectangle the photo last covered. Valid while the signature of what it was drawn from
-    // stays, and the output is as the last drag frame left it.
-    std::shared_ptr<MVTexture> framedCollageUnderDrag_;
-    std::string framedCollageUnderDragSignature_;
-    std::string outputGenerationAfterDragFrame_;
-    cv::Rect switchingImageCoverage_;
+    // The drag's frames: the framed collage under the dragged photo, kept for the drag.
+    QVCollageDragFrames dragFrames_;
 
     std::shared_ptr<pf::Object> selectedImageAsset_;
     std::shared_ptr<QVCollageGridModel> grid_;

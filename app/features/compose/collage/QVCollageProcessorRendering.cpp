@@ -70,7 +70,7 @@ void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCol
     isInSwitchingPositionsState_ = false;
     cell->setIsInSwitchingPositionsState(false);
     switchingImageModel_ = nullptr;
-    framedCollageUnderDrag_ = nullptr;
+    dragFrames_.reset();
     setSelectedImageModel(target);
     shouldUpdateGrid_ = true;
 }
@@ -86,7 +86,7 @@ void QVCollageProcessor::abortSwitchingPositionOfImage() {
     }
     isInSwitchingPositionsState_ = false;
     switchingImageModel_ = nullptr;
-    framedCollageUnderDrag_ = nullptr;
+    dragFrames_.reset();
     shouldUpdateGrid_ = true;
 }
 
@@ -325,47 +325,14 @@ std::string QVCollageProcessor::framedCollageSignature() const {
 }
 
 void QVCollageProcessor::drawFramedCollageUnderDrag() {
-    const std::string signature = framedCollageSignature();
-    const bool kept = framedCollageUnderDrag_ && signature == framedCollageUnderDragSignature_ &&
-                      outputTexture_->generationID() == outputGenerationAfterDragFrame_;
-    if (!kept) {
-        frameProcessor_->process();
-        if (!framedCollageUnderDrag_ || framedCollageUnderDrag_->size() != outputTexture_->size() ||
-            !(framedCollageUnderDrag_->pixelFormat() == outputTexture_->pixelFormat()))
-            framedCollageUnderDrag_ = MVTexture::textureWithPropertiesOf(*outputTexture_);
-        outputTexture_->cloneTo(framedCollageUnderDrag_);
-        framedCollageUnderDragSignature_ = signature;
-    } else if (!switchingImageCoverage_.empty()) {
-        const auto covered = MVRotatedRect::rect(pf::Rect::make(switchingImageCoverage_.x, switchingImageCoverage_.y,
-                                                                switchingImageCoverage_.width,
-                                                                switchingImageCoverage_.height));
-        MVRectCopyProcessor restore(framedCollageUnderDrag_, outputTexture_);
-        restore.setInputRect(covered);
-        restore.setOutputRect(covered);
-        restore.process();
-    }
+    dragFrames_.drawFramedCollage(*frameProcessor_, outputTexture_, framedCollageSignature());
 }
 
 void QVCollageProcessor::drawSwitchingImage() {
-    switchingImageCoverage_ = cv::Rect();
-    if (!selectedImageModel_) return;
-    const auto& texture = selectedImageModel_->imageTexture();
-    const cv::Size2d size = texture->size();
-    MVRectCopyProcessor copy(texture, outputTexture_);
-    const auto rect = MVRotatedRect::rectWithSize(
-        pf::Size{size.width, size.height},
-        addPoints(originForImageModel(*selectedImageModel_), selectedImageModel_->translationFromCenter()),
-        selectedImageModel_->scaling(), 0);
-    copy.setOutputRect(rect);
-    copy.process();
-    // Every pixel the photo may have touched, in whole pixels, one more on each side.
-    const pf::Rect& r = rect->rect();
-    const cv::Size2d output = outputTexture_->size();
-    const cv::Rect drawn(cv::Point(int(std::floor(r.origin.x)) - 1, int(std::floor(r.origin.y)) - 1),
-                         cv::Point(int(std::ceil(r.origin.x + r.size.width)) + 1,
-                                   int(std::ceil(r.origin.y + r.size.height)) + 1));
-    switchingImageCoverage_ = drawn & cv::Rect(0, 0, int(output.width), int(output.height));
-    outputGenerationAfterDragFrame_ = outputTexture_->generationID();
+    const QVCollageImageModel* cell = selectedImageModel_.get();
+    const pf::Point origin =
+        cell ? addPoints(originForImageModel(*cell), cell->translationFromCenter()) : pf::Point{0, 0};
+    dragFrames_.drawPhoto(cell, origin, outputTexture_);
 }
 
 void QVCollageProcessor::updateDelegateOnSelectedImageModelReady() {
