@@ -160,16 +160,17 @@ void QVCollageFullResolutionRender::renderCell(const std::shared_ptr<QVCollageIm
 }
 
 void QVCollageFullResolutionRender::renderResult(std::shared_ptr<Run> run) {
-    // The frame pass and the copy of the result, then the working-size textures (the full-size
-    // images and placed textures go there), each a step on the GPU queue's thread: each holds the
-    // driver's texture lock, which the window's frames wait for. Then the working state and the
-    // completion.
+    // The frame pass, then the working-size textures (the full-size images and placed textures
+    // go there), each a step on the GPU queue's thread: each holds the driver's texture lock, which
+    // the window's frames wait for. Then the working state and the completion. The full-size
+    // output itself is the result: a copy would cost another full-size texture and a full-size
+    // copy under that lock, and the processor draws into the working-size output from then on.
     auto result = std::make_shared<std::shared_ptr<MVTexture>>();
     auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
     continueOnGPUQueue(
         [result](QVCollageProcessor& self) {
             self.frameProcessor_->process();
-            *result = self.outputTexture_->clone();
+            *result = self.outputTexture_;
         },
         [this, run, result, workingOutput](QVCollageProcessor&) {
             continueOnGPUQueue(
@@ -198,6 +199,10 @@ void QVCollageFullResolutionRender::finish(const Run& run, std::shared_ptr<MVTex
         p.setOutputTexture(std::move(workingOutput));
     else
         p.resetOutputTexturesWithSize(pf::Size{run.workingDimension, run.workingDimension});
+    // The frame pass draws into the working-size output at once, never again into the result
+    // handed over; the grid update that follows makes it anew with the working-size mask.
+    p.updateFrameProcessor();
+    p.frameProcessorNeedsRebuild_ = true;
     p.shouldUpdateGrid_ = true;
     if (run.completion) run.completion(std::move(rendered));
     p.setIsReady(true);

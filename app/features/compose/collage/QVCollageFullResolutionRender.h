@@ -18,8 +18,8 @@ class QVCollageProcessor;
 // The collage rendered at another long side for an accept, step by step on turns of the main run
 // loop and on the GPU queue's thread, so that the screen keeps drawing: the cells' placements
 // scaled to the size (and saved), the full-size textures made a texture a step, every photo loaded
-// at the device's full size and composed into its cell, the frame pass and a copy of the result,
-// then the working-size textures made again and the placements put back.
+// at the device's full size and composed into its cell, the frame pass into the full-size output
+// (the result), then the working-size textures made again and the placements put back.
 //
 // Made and owned by the processor, whose textures and cells its steps draw with; it holds the step
 // lent to the GPU queue, and a render that goes (with its processor, whose last member it is)
@@ -33,8 +33,8 @@ public:
     QVCollageFullResolutionRender(const QVCollageFullResolutionRender&) = delete;
     QVCollageFullResolutionRender& operator=(const QVCollageFullResolutionRender&) = delete;
 
-    // Renders the collage with the long side D and hands a copy of the result to the completion
-    // on the main queue.
+    // Renders the collage with the long side D and hands the result (a texture the processor
+    // draws into no more) to the completion on the main queue.
     void start(double collageMaxDimension, TextureCompletion completion);
     // The grid update of the render: the cells' quads at the full size, the full-size textures
     // and masks, then every cell in turn; then `completion`.
@@ -67,7 +67,7 @@ private:
     };
 
     void makeFullSizeTextures(pf::Size size, std::shared_ptr<FullSizeTextures> made, std::size_t step, Step next);
-    // The frame pass and the copy of the result, then the working-size textures.
+    // The frame pass, whose full-size output is the result, then the working-size textures.
     void renderResult(std::shared_ptr<Run> run);
     void finish(const Run& run, std::shared_ptr<MVTexture> rendered, std::shared_ptr<MVTexture> workingOutput);
     // Runs `step` on a later turn of the main run loop, if the processor still lives then.
