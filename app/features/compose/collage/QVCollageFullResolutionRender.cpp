@@ -199,10 +199,9 @@ void QVCollageFullResolutionRender::finish(const Run& run, std::shared_ptr<MVTex
         p.setOutputTexture(std::move(workingOutput));
     else
         p.resetOutputTexturesWithSize(pf::Size{run.workingDimension, run.workingDimension});
-    // The frame pass draws into the working-size output at once, never again into the result
-    // handed over; the grid update that follows makes it anew with the working-size mask.
-    p.updateFrameProcessor();
-    p.frameProcessorNeedsRebuild_ = true;
+    // The frame pass drew into the result handed over: it goes, and the grid update that follows
+    // makes it anew on the working-size textures, so that nothing draws into the result again.
+    p.frameProcessor_.reset();
     p.shouldUpdateGrid_ = true;
     if (run.completion) run.completion(std::move(rendered));
     p.setIsReady(true);

@@ -283,9 +283,11 @@ void QVCollageProcessor::process() {
 }
 
 void QVCollageProcessor::postprocess() {
-    if (isInSwitchingPositionsState_)
+    // Without a frame pass (after an accept's render, until the grid update makes it anew) there
+    // is no collage to draw yet.
+    if (isInSwitchingPositionsState_ && frameProcessor_)
         drawFramedCollageUnderDrag();
-    else
+    else if (frameProcessor_)
         frameProcessor_->process();
     if (nextSelectedImageModel_) {
         auto next = std::move(nextSelectedImageModel_);
@@ -302,6 +304,7 @@ void QVCollageProcessor::processToFramebufferWithSize(cv::Size2d size, const cv:
 }
 
 void QVCollageProcessor::postprocessToFrameBufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    if (!frameProcessor_) return;
     if (!isInSwitchingPositionsState_) {
         frameProcessor_->processToFramebufferWithSize(size, outputRect);
         return;
