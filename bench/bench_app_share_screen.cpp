@@ -484,6 +484,7 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
     // Until the three files are in the library (the screen's own end, its progress going and its
     // cells coming back, follows).
     state.counters["files_ms_per_photo"] = filesMs / n / kRollPhotos;
+    state.counters["files_ratio_to_encode"] = encodeMs > 0 ? (filesMs / n / kRollPhotos) / (encodeMs / n) : 0;
     state.counters["libjpeg_decode_ms"] = decodeMs / n;
     state.counters["libjpeg_encode_ms"] = encodeMs / n;
     state.counters["ratio_to_encode"] = encodeMs > 0 ? perPhoto / (encodeMs / n) : 0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVBandedDraw.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
@@ -14,6 +15,8 @@
 #include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GLFrameGate.h"
 
 namespace {
 
@@ -402,9 +405,28 @@ void MVGLTexture::writeRect(const cv::Rect2d& rect, const cv::Mat& image) {
             GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
             GLenum format = pixelFormat().formatForVersion(version);
             GLenum type = pixelFormat().precisionForVersion(version);
+            // A large upload off the main thread goes up in bands of rows, one call each: the
+            // driver holds the share group's texture lock for the whole of a call, and the
+            // window's frames wait for that lock; between bands a frame goes first.
+            const std::vector<cv::Rect> bands =
+                pf::RunLoop::isMainThread() || !image.isContinuous()
+                    ? std::vector<cv::Rect>{}
+                    : MVBandedDraw::bandsForTarget(cv::Rect(0, 0, image.cols, image.rows));
+            const bool whole = rect == cv::Rect2d(0, 0, size().width, size().height);
             // Storage that exists is written in place: specifying it again may make the driver
             // allocate it afresh.
-            if (rect == cv::Rect2d(0, 0, size().width, size().height) && !storageComplete_) {
+            if (bands.size() > 1) {
+                if (whole && !storageComplete_) {
+                    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(rect.width),
+                                 static_cast<GLsizei>(rect.height), 0, format, type, nullptr);
+                    if (maxMipmapLevel() == 0) storageComplete_ = true;
+                }
+                for (const cv::Rect& band : bands) {
+                    pf::GLFrameGate::waitForFrames();
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(rect.x), static_cast<GLint>(rect.y) + band.y,
+                                    band.width, band.height, format, type, image.ptr(band.y));
+                }
+            } else if (whole && !storageComplete_) {
                 glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(rect.width),
                              static_cast<GLsizei>(rect.height), 0, format, type, image.data);
                 if (maxMipmapLevel() == 0) storageComplete_ = true;

@@ -106,21 +106,29 @@ void removeTemporaryCopy(const std::optional<std::string>& path) {
 
 }  // namespace
 
+QVCameraRollSharer::~QVCameraRollSharer() {
+    for (const auto& [index, photo] : writtenPhotos_)
+        if (!photo.error) removeTemporaryCopy(photo.path);
+}
+
 void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata,
-                                           std::size_t /*index*/, std::function<void()> completion) {
+                                           std::size_t index, std::function<void()> completion) {
     auto filePath = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, uniqueFileNameForSharedImage());
     std::optional<std::string> path = filePath->path();
     auto compressor = imageCompressorFactory() ? imageCompressorFactory()->imageCompressor() : nullptr;
     std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
-    if (!encodingQueue_) encodingQueue_ = pf::DispatchQueue::makeSerial("com.quarvel.sharer.camera-roll");
+    if (!encodingQueue_) encodingQueue_ = pf::DispatchQueue::makeConcurrent("com.quarvel.sharer.camera-roll");
     // Encoding a 12-megapixel photo and writing it take longer than a frame: both run off the main
-    // thread, one photo after another in their order, and each goes to the library from the main
-    // thread once its file is written. The next photos load while this one encodes: the one after
-    // it is handed over once this photo's encoding starts, and the one after that decodes
-    // meanwhile, so at most two decoded photos wait beside the one being encoded.
-    encodingQueue_->async([weakSelf, image = std::move(image), metadata, compressor, path,
+    // thread, a few photos at once on the machine's cores, and the files go to the library from the
+    // main thread in the photos' order. The next photos load meanwhile: the one after this is
+    // handed over once this photo's encoding starts and an encoder is free, and the one after that
+    // decodes meanwhile.
+    ++encodingPhotos_;
+    encodingQueue_->async([weakSelf, index, image = std::move(image), metadata, compressor, path,
                            fileManager = fileManager_, completion = std::move(completion)]() mutable {
-        pf::DispatchQueue::main()->async(std::move(completion));
+        pf::DispatchQueue::main()->async([weakSelf, completion = std::move(completion)]() mutable {
+            if (auto self = weakSelf.lock()) self->encodingStarted(std::move(completion));
+        });
         std::optional<pf::Error> error;
         try {
             error = encodeAndWritePhoto(image, metadata, compressor, path, *fileManager);
@@ -130,21 +138,48 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
             error = qv_errorWithCode(QVErrorCodeSavingFailed, "The photo could not be encoded");
         }
         image.reset();
-        pf::DispatchQueue::main()->async([weakSelf, path = std::move(path), error = std::move(error)]() mutable {
+        pf::DispatchQueue::main()->async([weakSelf, index, path = std::move(path), error = std::move(error)]() mutable {
             auto self = weakSelf.lock();
             // A share that has gone abandons its photo: the copy written for the library goes too.
             if (!self) {
                 if (!error) removeTemporaryCopy(path);
                 return;
             }
-            if (error) {
-                self->recordError(std::move(*error));
-                self->photoFinished();
-                return;
-            }
-            self->addWrittenPhotoToLibrary(*path);
+            self->encodingFinished(index, std::move(path), std::move(error));
         });
     });
+}
+
+void QVCameraRollSharer::encodingStarted(std::function<void()> handNextPhoto) {
+    // This photo counts among those encoding: the next one may begin beside it.
+    if (encodingPhotos_ < kConcurrentEncodings)
+        handNextPhoto();
+    else
+        waitingHandOvers_.push_back(std::move(handNextPhoto));
+}
+
+void QVCameraRollSharer::encodingFinished(std::size_t index, std::optional<std::string> path,
+                                          std::optional<pf::Error> error) {
+    --encodingPhotos_;
+    if (!waitingHandOvers_.empty() && encodingPhotos_ < kConcurrentEncodings) {
+        auto handNextPhoto = std::move(waitingHandOvers_.front());
+        waitingHandOvers_.pop_front();
+        handNextPhoto();
+    }
+    writtenPhotos_[index] = WrittenPhoto{std::move(path), std::move(error)};
+    // The library takes the photos in their order, whichever was written first.
+    for (auto next = writtenPhotos_.find(nextPhotoToLibrary_); next != writtenPhotos_.end();
+         next = writtenPhotos_.find(nextPhotoToLibrary_)) {
+        WrittenPhoto photo = std::move(next->second);
+        writtenPhotos_.erase(next);
+        ++nextPhotoToLibrary_;
+        if (photo.error) {
+            recordError(std::move(*photo.error));
+            photoFinished();
+        } else {
+            addWrittenPhotoToLibrary(*photo.path);
+        }
+    }
 }
 
 void QVCameraRollSharer::addWrittenPhotoToLibrary(const std::string& path) {

@@ -188,4 +188,35 @@ TEST_P(MVGLTextureTest, TexturesWorkedOnByNameKeepTheContextsBindingsAndAdoptThe
     MVGLTexturePool::purge();
 }
 
+// Uploads off the main thread larger than two bands go up band by band: the same texels as the
+// image, for new storage, pooled storage and a part written into a texture that has pixels already
+// (an odd width, so that rows are not padded).
+TEST_P(MVGLTextureTest, LargeUploadsOffTheMainThreadGoUpInBandsWithEveryTexel) {
+    MVGLTexturePool::purge();
+    // 2.4 megapixels, and a part of 2.2: three bands of rows each.
+    const cv::Size size(1501, 1600);
+    const cv::Mat first = randomImage(CV_8UC4, size, 11), second = randomImage(CV_8UC4, size, 12);
+    const cv::Rect part(37, 50, 1450, 1500);
+    const cv::Mat patch = randomImage(CV_8UC4, part.size(), 13);
+    std::shared_ptr<MVGLTexture> fresh, pooled;
+    auto other = makeContext(GetParam(), context->sharegroup());
+    onOtherThread([&] {
+        MVGLContext::setCurrentContext(other);
+        fresh = MVGLTexture::makeWithImage(first);
+        // The first texture's storage, back in the pool, serves the second.
+        MVGLTexture::makeWithImage(second).reset();
+        pooled = MVGLTexture::makeWithImage(second);
+        fresh->loadRect(cv::Rect2d(part), patch);
+        glFinish();
+        MVGLContext::setCurrentContext(nullptr);
+    });
+    cv::Mat expected = first.clone();
+    patch.copyTo(expected(part));
+    EXPECT_TRUE(sameImages(fresh->image(), expected));
+    EXPECT_TRUE(sameImages(pooled->image(), second));
+    fresh.reset();
+    pooled.reset();
+    MVGLTexturePool::purge();
+}
+
 }  // namespace

@@ -440,6 +440,32 @@ TEST_F(QVCameraRollSharerTest, TheProgramsEndWaitsForASaveAndLeavesNoCopyBehind)
     EXPECT_TRUE(temporaryFileNames().empty());
 }
 
+// Photos encode side by side, and a small one finishes before a large one handed over before it:
+// the library still takes them in the order of the share.
+TEST_F(QVCameraRollSharerTest, PhotosEncodedSideBySideReachTheLibraryInTheirOrder) {
+    settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
+    cv::Mat noise(1800, 2400, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    const fs::path large = root.path() / "large.png";
+    ASSERT_TRUE(cv::imwrite(large.string(), noise));
+    const std::size_t before = libraryFiles().size();
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = shareToLibrary({front(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(large.string()))),
+                                  photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")},
+                                 outcomes, delegate);
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_TRUE(outcomes.calls[0].first);
+    const auto files = libraryFiles();
+    ASSERT_EQ(files.size(), before + 4);
+    std::vector<cv::Size> saved, shared;
+    for (std::size_t i = before; i < files.size(); ++i) saved.push_back(cv::imread(files[i].string()).size());
+    for (const auto& image : sharer->images) shared.push_back(bgrOf(*image).size());
+    EXPECT_EQ(saved, shared);
+    EXPECT_EQ(saved.front(), noise.size());
+    EXPECT_TRUE(temporaryFileNames().empty());
+}
+
 // A save whose sharer goes while photos are being written abandons them, and the copies already
 // written for the library go with it.
 TEST_F(QVCameraRollSharerTest, ASaveThatGoesRemovesTheCopiesItWrote) {

@@ -9,6 +9,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/features/common/frames/QVPatternModels.h"
+#include "app/features/compose/collage/QVCollageFullResolutionRender.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageMaskProcessor.h"
 #include "app/foundation/localization/QVError.h"
@@ -32,6 +33,7 @@ QVCollageProcessor::QVCollageProcessor(std::shared_ptr<MVTexture> input, double 
     inputTexture_ = std::move(input);
     collageMaxDimension_ = collageMaxDimension;
     objectsHandler_ = std::make_shared<QVCollageProcessorObjectsHandler>();
+    fullResolutionRender_ = std::make_unique<QVCollageFullResolutionRender>(*this);
     // A grid set by name that cannot be used is refused with its cause, not taken as set.
     pf::validateWhenSetByName(objectClass(), "grid");
     isReady_ = true;

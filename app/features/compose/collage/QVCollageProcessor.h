@@ -16,6 +16,7 @@
 #include "MVKit/MVVector.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/features/compose/QVCollageGridModel.h"
+#include "app/features/compose/collage/QVCollageDragFrames.h"
 #include "app/features/compose/collage/QVCollageProcessorObjectsHandler.h"
 #include "app/foundation/appearance/QVAspectRatio.h"
 #include "platform/foundation/Error.h"
@@ -26,7 +27,7 @@
 #include "platform/runtime/BoundedProperty.h"
 #include "platform/runtime/ClassDescription.h"
 
-class MVContextLoan;
+class QVCollageFullResolutionRender;
 class QVCollageImageModel;
 class QVCollageMaskProcessor;
 class QVCollageSingleImageProcessor;
@@ -275,6 +276,9 @@ public:
     static void describe(pf::ClassDescription<QVCollageProcessor>& d);
 
 private:
+    // The full-resolution render's steps draw with the textures and cells below.
+    friend class QVCollageFullResolutionRender;
+
     void bindReplacementDelegate() const;
     void setIsReady(bool ready);
     void setOutputTexture(std::shared_ptr<MVTexture> texture);
@@ -291,15 +295,6 @@ private:
     void processCollageMaskProcessor();
     void updateCollageImageMaskBlankImages();
     void renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion);
-    // Runs `step` on a later turn of the main run loop, if this processor still lives then: the
-    // full-resolution render does its costly steps one per turn, so the screen keeps drawing.
-    void continueOnNextTurn(std::function<void(QVCollageProcessor&)> step);
-    // Runs `work` (GL work on this processor's objects) on the GPU queue's thread with the main
-    // thread's context lent, so that the screen keeps drawing while a full-size pass runs there,
-    // then `next` on the main queue once every command of it has finished; without a GPU queue,
-    // the work runs here and `next` on the next turn. A processor that goes waits for the work.
-    void continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
-                            std::function<void(QVCollageProcessor&)> next);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
     // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's
@@ -311,6 +306,7 @@ private:
     void renderSelectedImageOnImagesTexture();
     void preprocessFinalizeWithCompletion(const std::function<void()>& completion);
     void updateFrameProcessor();
+    // The dragged photo on top of the output.
     void drawSwitchingImage();
     // The framed collage under the dragged photo into the output (drawSwitchingImage then draws
     // the photo on top).
@@ -342,13 +338,8 @@ private:
     // The dragged photo's own cell, as it was before the drag, is in the composite: it stays so
     // for the rest of the drag, and only the photo on top moves.
     bool switchingCellComposed_ = false;
-    // The framed collage without the dragged photo, kept for the drag: each frame puts back only
-    // the rectangle the photo last covered. Valid while the signature of what it was drawn from
-    // stays, and the output is as the last drag frame left it.
-    std::shared_ptr<MVTexture> framedCollageUnderDrag_;
-    std::string framedCollageUnderDragSignature_;
-    std::string outputGenerationAfterDragFrame_;
-    cv::Rect switchingImageCoverage_;
+    // The drag's frames: the framed collage under the dragged photo, kept for the drag.
+    QVCollageDragFrames dragFrames_;
 
     std::shared_ptr<pf::Object> selectedImageAsset_;
     std::shared_ptr<QVCollageGridModel> grid_;
@@ -369,9 +360,10 @@ private:
     std::uint64_t loadNumber_ = 0;
     std::shared_ptr<QVImageRequestOperation> imageRequestOperation_;
     std::weak_ptr<QVSelectedImageModelDelegate> delegate_;
-    // The full-size pass's step lent to the GPU queue. Last of the members, so that a processor
-    // that goes waits for the step (which uses the members above) before any of them goes.
-    std::shared_ptr<MVContextLoan> fullResolutionStepLoan_;
+    // The full-resolution render of an accept, with the step it lent to the GPU queue. Last of the
+    // members, so that a processor that goes waits for the step (which uses the members above)
+    // before any of them goes.
+    std::unique_ptr<QVCollageFullResolutionRender> fullResolutionRender_;
 
     PF_DETAIL_MEMBER(selectedImageAsset) {
         d.field("selectedImageAsset", &pfSelf::selectedImageAsset,

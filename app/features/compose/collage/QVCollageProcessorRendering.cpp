@@ -3,25 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MVEngine/gpu/MVContextLoan.h"
-#include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVGLTexture.h"
-#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVRotatedRect.h"
 #include "app/features/common/frames/QVFrameBaseProcessor.h"
+#include "app/features/compose/collage/QVCollageFullResolutionRender.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageMaskProcessor.h"
 #include "app/features/compose/collage/QVCollageSingleImageProcessor.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/runtime/Injector.h"
 
 // The collage's rendering: a photo dragged onto another cell to swap the two, the output textures
-// and the mask processor, each cell's photo composed into the images texture, the frame
-// processor over it, and the full-resolution render.
+// and the mask processor, each cell's photo composed into the images texture and the frame
+// processor over it. The full-resolution render's steps are QVCollageFullResolutionRender's.
 
 namespace {
 
@@ -75,7 +70,7 @@ void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCol
     isInSwitchingPositionsState_ = false;
     cell->setIsInSwitchingPositionsState(false);
     switchingImageModel_ = nullptr;
-    framedCollageUnderDrag_ = nullptr;
+    dragFrames_.reset();
     setSelectedImageModel(target);
     shouldUpdateGrid_ = true;
 }
@@ -91,7 +86,7 @@ void QVCollageProcessor::abortSwitchingPositionOfImage() {
     }
     isInSwitchingPositionsState_ = false;
     switchingImageModel_ = nullptr;
-    framedCollageUnderDrag_ = nullptr;
+    dragFrames_.reset();
     shouldUpdateGrid_ = true;
 }
 
@@ -144,80 +139,9 @@ void QVCollageProcessor::processCollageMaskProcessor() {
 
 // ---- Rendering ----
 
-void QVCollageProcessor::continueOnNextTurn(std::function<void(QVCollageProcessor&)> step) {
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    pf::DispatchQueue::main()->async([weakSelf, step = std::move(step)] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        try {
-            step(*self);
-        } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it
-            MVLogError("The collage render stopped: %s", error.what());
-        }
-    });
-}
-
-void QVCollageProcessor::continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
-                                            std::function<void(QVCollageProcessor&)> next) {
-    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-    if (!queue || !MVGLContext::currentContext()) {
-        work(*this);
-        continueOnNextTurn(std::move(next));
-        return;
-    }
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    // The loan is the processor's last member: a processor that goes drains it first, so the work
-    // never outlives what it draws with.
-    QVCollageProcessor* processor = this;
-    fullResolutionStepLoan_ = MVContextLoan::lend(
-        queue, [processor, work = std::move(work)] { work(*processor); },
-        [weakSelf, next = std::move(next)](const pf::Status& done) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (!done) MVLogError("The collage render step failed: %s", done.error().debugDescription().c_str());
-            try {
-                next(*self);
-            } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it
-                MVLogError("The collage render stopped: %s", error.what());
-            }
-        });
-}
-
 void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
     if (shouldRenderFullResImages_ && shouldUpdateGrid_) {
-        // The cells' quads at full size here; the full-size textures and masks, then the cells,
-        // each a step of its own on the GPU queue's thread while the screen keeps drawing. Making
-        // the textures costs most of a second at 4096 pixels a side on a software renderer (the
-        // driver allocates and zeroes their storage): the new output is handed over on the main
-        // thread, where its observers are told.
-        const pf::Size size = updateGridWithAspectRatio();
-        continueOnNextTurn([completion, size](QVCollageProcessor& self) {
-            auto output = std::make_shared<std::shared_ptr<MVTexture>>();
-            self.continueOnGPUQueue(
-                [size, output](QVCollageProcessor& self) {
-                    *output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
-                    self.processCollageMaskProcessor();
-                    self.collageImagesTexture_->clearWithColor(self.backgroundColor());
-                },
-                [completion, output, size](QVCollageProcessor& self) {
-                    // A step that failed on the queue (its error is logged) is made here, as
-                    // before the textures moved to the queue, so that the accept still ends.
-                    if (!*output) {
-                        *output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
-                        self.processCollageMaskProcessor();
-                        self.collageImagesTexture_->clearWithColor(self.backgroundColor());
-                    }
-                    self.setOutputTexture(std::move(*output));
-                    std::weak_ptr<QVCollageProcessor> weakSelf =
-                        std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
-                    self.switchingCellComposed_ = false;
-                    self.processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
-                        // The frame pass comes on a step of its own.
-                        if (auto self = weakSelf.lock())
-                            self->preprocessFinalizeWithCompletion(completion);
-                    });
-                });
-        });
+        fullResolutionRender_->renderGrid(std::move(completion));
         return;
     }
     if (shouldUpdateGrid_) updateCollageWithAspectRatio();
@@ -268,32 +192,7 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::siz
         processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, std::move(completion));
         return;
     }
-    MVAssert(shouldRenderFullResImages_, "self.shouldRenderFullResImages");
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    loadImagePixelsForImageModel(cell, [weakSelf, cell, index, renderedImages,
-                                        completion](std::optional<cv::Mat> pixels) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The photo is uploaded and its cell composed on the GPU queue's thread.
-        const std::uint64_t load = self->loadNumber_;
-        self->continueOnGPUQueue(
-            [cell, pixels = std::move(pixels)](QVCollageProcessor& self) {
-                std::shared_ptr<MVTexture> texture;
-                if (pixels) {
-                    try {
-                        texture = MVGLTexture::makeWithImage(*pixels);
-                    } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
-                        MVLogError("The photo could not be uploaded: %s", error.what());
-                    }
-                }
-                self.composeCell(cell, texture ? texture : cell->imageTexture());
-            },
-            [index, renderedImages, completion, load](QVCollageProcessor& self) {
-                // A newer load has started over: this render's chain ends here.
-                if (self.loadNumber_ != load || !self.shouldRenderFullResImages_) return;
-                self.processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
-            });
-    });
+    fullResolutionRender_->renderCell(cell, index, renderedImages, std::move(completion));
 }
 
 cv::Rect2d QVCollageProcessor::cellBounds(const QVCollageImageModel& cell) const {
@@ -384,9 +283,11 @@ void QVCollageProcessor::process() {
 }
 
 void QVCollageProcessor::postprocess() {
-    if (isInSwitchingPositionsState_)
+    // Without a frame pass (after an accept's render, until the grid update makes it anew) there
+    // is no collage to draw yet.
+    if (isInSwitchingPositionsState_ && frameProcessor_)
         drawFramedCollageUnderDrag();
-    else
+    else if (frameProcessor_)
         frameProcessor_->process();
     if (nextSelectedImageModel_) {
         auto next = std::move(nextSelectedImageModel_);
@@ -403,6 +304,7 @@ void QVCollageProcessor::processToFramebufferWithSize(cv::Size2d size, const cv:
 }
 
 void QVCollageProcessor::postprocessToFrameBufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    if (!frameProcessor_) return;
     if (!isInSwitchingPositionsState_) {
         frameProcessor_->processToFramebufferWithSize(size, outputRect);
         return;
@@ -426,47 +328,14 @@ std::string QVCollageProcessor::framedCollageSignature() const {
 }
 
 void QVCollageProcessor::drawFramedCollageUnderDrag() {
-    const std::string signature = framedCollageSignature();
-    const bool kept = framedCollageUnderDrag_ && signature == framedCollageUnderDragSignature_ &&
-                      outputTexture_->generationID() == outputGenerationAfterDragFrame_;
-    if (!kept) {
-        frameProcessor_->process();
-        if (!framedCollageUnderDrag_ || framedCollageUnderDrag_->size() != outputTexture_->size() ||
-            !(framedCollageUnderDrag_->pixelFormat() == outputTexture_->pixelFormat()))
-            framedCollageUnderDrag_ = MVTexture::textureWithPropertiesOf(*outputTexture_);
-        outputTexture_->cloneTo(framedCollageUnderDrag_);
-        framedCollageUnderDragSignature_ = signature;
-    } else if (!switchingImageCoverage_.empty()) {
-        const auto covered = MVRotatedRect::rect(pf::Rect::make(switchingImageCoverage_.x, switchingImageCoverage_.y,
-                                                                switchingImageCoverage_.width,
-                                                                switchingImageCoverage_.height));
-        MVRectCopyProcessor restore(framedCollageUnderDrag_, outputTexture_);
-        restore.setInputRect(covered);
-        restore.setOutputRect(covered);
-        restore.process();
-    }
+    dragFrames_.drawFramedCollage(*frameProcessor_, outputTexture_, framedCollageSignature());
 }
 
 void QVCollageProcessor::drawSwitchingImage() {
-    switchingImageCoverage_ = cv::Rect();
-    if (!selectedImageModel_) return;
-    const auto& texture = selectedImageModel_->imageTexture();
-    const cv::Size2d size = texture->size();
-    MVRectCopyProcessor copy(texture, outputTexture_);
-    const auto rect = MVRotatedRect::rectWithSize(
-        pf::Size{size.width, size.height},
-        addPoints(originForImageModel(*selectedImageModel_), selectedImageModel_->translationFromCenter()),
-        selectedImageModel_->scaling(), 0);
-    copy.setOutputRect(rect);
-    copy.process();
-    // Every pixel the photo may have touched, in whole pixels, one more on each side.
-    const pf::Rect& r = rect->rect();
-    const cv::Size2d output = outputTexture_->size();
-    const cv::Rect drawn(cv::Point(int(std::floor(r.origin.x)) - 1, int(std::floor(r.origin.y)) - 1),
-                         cv::Point(int(std::ceil(r.origin.x + r.size.width)) + 1,
-                                   int(std::ceil(r.origin.y + r.size.height)) + 1));
-    switchingImageCoverage_ = drawn & cv::Rect(0, 0, int(output.width), int(output.height));
-    outputGenerationAfterDragFrame_ = outputTexture_->generationID();
+    const QVCollageImageModel* cell = selectedImageModel_.get();
+    const pf::Point origin =
+        cell ? addPoints(originForImageModel(*cell), cell->translationFromCenter()) : pf::Point{0, 0};
+    dragFrames_.drawPhoto(cell, origin, outputTexture_);
 }
 
 void QVCollageProcessor::updateDelegateOnSelectedImageModelReady() {
@@ -483,63 +352,5 @@ std::shared_ptr<MVTexture> QVCollageProcessor::finalOutputTexture() {
 
 void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMaxDimension,
                                                                TextureCompletion completion) {
-    MVParameterAssert(collageMaxDimension > 0, "collageMaxDimension > 0");
-    setIsReady(false);
-    shouldRenderFullResImages_ = true;
-    abortSwitchingPositionOfImage();
-
-    // The user's placements and the cells' quads, restored exactly when the render is done.
-    struct Placement {
-        std::shared_ptr<QVCollageImageModel> cell;
-        pf::Point translation;
-        double scaling;
-        std::shared_ptr<const MVQuad> quad;
-    };
-    std::vector<Placement> saved;
-    const double workingDimension = collageMaxDimension_;
-    const double f = collageMaxDimension / workingDimension;
-    for (const auto& cell : cells()) {
-        saved.push_back({cell, cell->translationFromCenter(), cell->scaling(), cell->containingQuad()});
-        const pf::Point t = cell->translationFromCenter();
-        cell->setTranslationFromCenter({t.x * f, t.y * f});
-        cell->setScaling(cell->scaling() * f);
-    }
-    collageMaxDimension_ = collageMaxDimension;
-    // The grid update that starts the render makes the output textures at the full size.
-    shouldUpdateGrid_ = true;
-
-    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The frame pass, the copy of the result and the working-size textures on the GPU queue's
-        // thread (the full-size images and placed textures go there too), then the working state
-        // and the completion.
-        auto result = std::make_shared<std::shared_ptr<MVTexture>>();
-        auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
-        self->continueOnGPUQueue(
-            [result, workingOutput, workingDimension](QVCollageProcessor& self) {
-                self.frameProcessor_->process();
-                *result = self.outputTexture_->clone();
-                *workingOutput = self.makeOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
-            },
-            [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
-            self.shouldRenderFullResImages_ = false;
-            const std::shared_ptr<MVTexture> rendered = *result;
-            for (const auto& placement : saved) {
-                placement.cell->setTranslationFromCenter(placement.translation);
-                placement.cell->setScaling(placement.scaling);
-                placement.cell->setContainingQuad(placement.quad);
-            }
-            self.updateProcessorToSelectedImageModelProperties();
-            self.collageMaxDimension_ = workingDimension;
-            if (*workingOutput)
-                self.setOutputTexture(std::move(*workingOutput));
-            else
-                self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
-            self.shouldUpdateGrid_ = true;
-            if (completion) completion(rendered);
-            self.setIsReady(true);
-        });
-    });
+    fullResolutionRender_->start(collageMaxDimension, std::move(completion));
 }

@@ -635,8 +635,6 @@ void QVCollageViewController::acceptChangesWithEditedTexture(const std::shared_p
                                                      [weakSelf](std::shared_ptr<MVTexture> texture) {
                                                          auto screen = weakSelf.lock();
                                                          if (!screen) return;
-                                                         if (auto progress = screen->progressAnimationBehavior())
-                                                             progress->endAnimation();
                                                          screen->QVFeatureViewController::acceptChangesWithEditedTexture(
                                                              texture);
                                                          screen->duringAccept_ = false;
