@@ -79,7 +79,7 @@ void QVCameraPreviewView::showCurrentFrame() {
     setFrameSize(pf::Size{double(frame->cols), double(frame->rows)});
     auto image = pf::Image::withMat(*frame);
     if (!image) {
-        MVLogError("Cannot show the camera frame: %s", image.error().debugDescription().c_str());
+        MVLogError("Cannot show the camera frame: %s", image.error().description().c_str());
         return;
     }
     imageView_->setImage(*image);

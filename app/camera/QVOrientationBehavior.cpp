@@ -29,7 +29,7 @@ void QVOrientationBehavior::startMeasuringOrientation() {
             auto self = weakSelf.lock();
             if (!self) return;
             if (error) {
-                MVLogError("Error getting device motion: %s", error->debugDescription().c_str());
+                MVLogError("Error getting device motion: %s", error->description().c_str());
                 return;
             }
             if (motion) self->setCurrentOrientation(deviceOrientationFromMotion(*motion));

@@ -30,7 +30,7 @@ double boxPickerFraction(double coordinate, double length) {
 
 void boxPickerDeactivate(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Colour picker layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Colour picker layout: %s", s.error().description().c_str());
 }
 
 // Scoped transaction whose implicit animations run only when asked for.
@@ -105,7 +105,7 @@ void QVBoxColorPicker::setupBoxColorPicker() {
                 content->bottomAnchor().constraintEqualTo(bottomAnchor()),
             });
             !s)
-            MVLogError("Colour picker layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Colour picker layout: %s", s.error().description().c_str());
     }
     content->setOpaque(false);
     // Touches reach the picker itself, which decides what they drive.

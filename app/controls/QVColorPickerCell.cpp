@@ -26,7 +26,7 @@ void QVColorPickerCell::setupSelectionView() {
     selectionView_->setBackgroundColor(selectionIndicatorColor_);
     containerView()->addSubview(selectionView_);
     if (pf::Status s = selectionView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Swatch layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Swatch layout: %s", s.error().description().c_str());
     pf::View& bar = *selectionView_;
     pf::View* container = containerView().get();
     (void)qv_makeDefaultConstraints(
@@ -71,7 +71,7 @@ void QVColorPickerCell::setupSaveView() {
         constraints.push_back(line->heightAnchor().constraintEqualToConstant(size.height));
     }
     if (s) s = pf::LayoutConstraint::activate(constraints);
-    if (!s) MVLogError("Swatch layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Swatch layout: %s", s.error().description().c_str());
 }
 
 void QVColorPickerCell::setColor(std::optional<pf::Color> color) {

@@ -28,7 +28,7 @@ namespace {
 constexpr pf::LayoutPriority kColorPickerFillPriority = 500;
 
 void qv_logColorPickerLayoutFailure(const pf::Status& status) {
-    if (!status) MVLogError("Colour picker layout: %s", status.error().debugDescription().c_str());
+    if (!status) MVLogError("Colour picker layout: %s", status.error().description().c_str());
 }
 }  // namespace
 

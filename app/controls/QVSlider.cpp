@@ -163,7 +163,7 @@ void QVSlider::setCaptions(std::vector<std::string> captions) {
     for (const auto& label : captionViews_) addSubview(label);
     setNeedsLayout();
     if (pf::Status s = invalidateIntrinsicContentSize(); !s)
-        MVLogError("Slider size: %s", s.error().debugDescription().c_str());
+        MVLogError("Slider size: %s", s.error().description().c_str());
 }
 
 void QVSlider::setSelectedCaption(std::optional<pf::AttributedString> caption) {
@@ -193,7 +193,7 @@ void QVSlider::setHasSelectedCaption(bool hasSelectedCaption) {
     if (hasSelectedCaption == hasSelectedCaption_) return;
     hasSelectedCaption_ = hasSelectedCaption;
     if (pf::Status s = invalidateIntrinsicContentSize(); !s)
-        MVLogError("Slider size: %s", s.error().debugDescription().c_str());
+        MVLogError("Slider size: %s", s.error().description().c_str());
     remakeConstraintsAccordingToSelectedCaption();
 }
 

@@ -35,9 +35,9 @@ void QVSwitch::setUp() {
 
     for (auto axis : {pf::LayoutAxis::Horizontal, pf::LayoutAxis::Vertical}) {
         if (pf::Status s = setContentHuggingPriority(pf::LayoutPriorityRequired, axis); !s)
-            MVLogError("Switch hugging: %s", s.error().debugDescription().c_str());
+            MVLogError("Switch hugging: %s", s.error().description().c_str());
         if (pf::Status s = setContentCompressionResistancePriority(pf::LayoutPriorityRequired, axis); !s)
-            MVLogError("Switch compression resistance: %s", s.error().debugDescription().c_str());
+            MVLogError("Switch compression resistance: %s", s.error().description().c_str());
     }
     setNeedsLayout();
 }

@@ -23,7 +23,7 @@ std::string qvPresetKeyPath(const pf::Object& item) {
     auto keyPath = item.valueForKey("keyPath");
     if (!keyPath) {
         MVLogError("Preset item %s has no key path: %s", item.description().c_str(),
-                   keyPath.error().debugDescription().c_str());
+                   keyPath.error().description().c_str());
         return {};
     }
     const std::string* text = keyPath->asString();

@@ -90,7 +90,7 @@ std::shared_ptr<pf::Image> QVFeatureIconsLoader::drawnIconNamed(std::string_view
     cv::mixChannels(&alpha, 1, &rgba, 1, fromTo, 1);
     auto image = pf::Image::withMat(rgba, scale);
     if (!image) {
-        MVLogError("Icon %s: %s", std::string(name).c_str(), image.error().debugDescription().c_str());
+        MVLogError("Icon %s: %s", std::string(name).c_str(), image.error().description().c_str());
         return nullptr;
     }
     return image.value();

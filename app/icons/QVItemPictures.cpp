@@ -80,7 +80,7 @@ cv::Mat samplePhoto(int side) {
 std::shared_ptr<pf::Image> imageFromRGBA(const cv::Mat& rgba, double scale) {
     auto image = pf::Image::withMat(rgba, scale);
     if (!image) {
-        MVLogError("Item picture: %s", image.error().debugDescription().c_str());
+        MVLogError("Item picture: %s", image.error().description().c_str());
         return nullptr;
     }
     return image.value();
@@ -95,7 +95,7 @@ std::shared_ptr<pf::Image> drawn(pf::Size size, double scale,
     {
         auto context = pf::BitmapContext::withMat(pixels);
         if (!context) {
-            MVLogError("Item picture: %s", context.error().debugDescription().c_str());
+            MVLogError("Item picture: %s", context.error().description().c_str());
             return nullptr;
         }
         (*context)->scaleCTM(scale, scale);

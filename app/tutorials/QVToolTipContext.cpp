@@ -132,7 +132,7 @@ void QVToolTipsCollection::describe(pf::ClassDescription<QVToolTipsCollection>& 
             }
             const std::string* key = entry["key"].asString();
             MVLogError("Tool tip %s (entry %zu of QVToolTips) is left out: %s",
-                       key ? key->c_str() : "without a key", i, context.error().debugDescription().c_str());
+                       key ? key->c_str() : "without a key", i, context.error().description().c_str());
         }
         return pf::Value(std::move(contexts));
     }));

@@ -239,7 +239,7 @@ void QVToolTipView::replace(QVConstraintList& installed, QVConstraintList made) 
     pf::LayoutConstraint::deactivate(installed);
     installed = std::move(made);
     if (auto status = pf::LayoutConstraint::activate(installed); !status)
-        MVLogError("Tool tip constraints cannot be installed: %s", status.error().debugDescription().c_str());
+        MVLogError("Tool tip constraints cannot be installed: %s", status.error().description().c_str());
 }
 
 void QVToolTipView::updateConstraints() {

@@ -70,7 +70,7 @@ void QVToolTipsBehavior::setupForFeature(const std::shared_ptr<QVFeature>& model
         auto belongs = context->belongsInFeature()->evaluate(feature);
         if (!belongs) {
             MVLogError("Tool tip %s is left out: its belongsInFeature cannot be evaluated on %s: %s",
-                       context->key().c_str(), model->key().c_str(), belongs.error().debugDescription().c_str());
+                       context->key().c_str(), model->key().c_str(), belongs.error().description().c_str());
             continue;
         }
         if (*belongs) selected.push_back(std::move(context));

@@ -8,5 +8,5 @@ void QVToolTipsSettings::resetAllToolTips(QVStorageManager& storage) {
     for (const auto& key : storage.keysWithPrefix(qv_keyPrefixForToolTips()))
         if (auto removed = storage.removeObjectForKey(key); !removed)
             MVLogError("Failed removing tool tip state %s: %s", key.c_str(),
-                       removed.error().debugDescription().c_str());
+                       removed.error().description().c_str());
 }

@@ -16,7 +16,7 @@ std::string qvExportLocalizedText(const std::string& key) {
 
 void qvExportUsesConstraints(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Share screen layout: %s", s.error().description().c_str());
 }
 
 pf::Color qvExportMainColor() {

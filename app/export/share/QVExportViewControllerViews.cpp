@@ -119,7 +119,7 @@ void QVExportViewController::setupSharersSelectorBackgroundView() {
                              tint->topAnchor().constraintEqualTo(content->topAnchor()),
                              tint->bottomAnchor().constraintEqualTo(content->bottomAnchor())})
         if (pf::Status s = constraint->setActive(true); !s)
-            MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Share screen layout: %s", s.error().description().c_str());
     updateSharerSelectorBackgroundViewConstraint();
 }
 

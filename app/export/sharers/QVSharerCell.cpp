@@ -64,7 +64,7 @@ void QVSharerCell::setupIconView() {
             sharerIconView_->bottomAnchor().constraintEqualTo(containerView()->centerYAnchor(), iconVerticalOffset()),
             sharerIconView_->centerXAnchor().constraintEqualTo(containerView()->centerXAnchor()),
         });
-    if (!s) MVLogError("Sharer cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Sharer cell layout: %s", s.error().description().c_str());
 }
 
 void QVSharerCell::setupNameLabel() {
@@ -87,7 +87,7 @@ void QVSharerCell::setupNameLabel() {
                                                             labelVerticalOffset() - lineHeight),
             sharerNameLabel_->centerXAnchor().constraintEqualTo(sharerIconView_->centerXAnchor()),
         });
-    if (!s) MVLogError("Sharer cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Sharer cell layout: %s", s.error().description().c_str());
 }
 
 void QVSharerCell::setSharerName(const std::string& name) {

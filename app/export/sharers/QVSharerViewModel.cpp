@@ -19,7 +19,7 @@ pf::Status QVSharerViewModel::didLoad() {
     } else {
         sharerClass_ = nullptr;
         MVLogError("Sharer list entry \"%s\" names no sharer: %s", name().c_str(),
-                   found.error().debugDescription().c_str());
+                   found.error().description().c_str());
     }
     return {};
 }

@@ -18,7 +18,7 @@ constexpr double kTransitionStartDelay = 0.5;
 
 void useTransitionConstraintLayout(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Progress views layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Progress views layout: %s", s.error().description().c_str());
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void QVFeatureViewControllerTransition::createProgressAnimationBehavior() {
             dimming->rightAnchor().constraintEqualTo(canvas->rightAnchor()),
         });
         !s)
-        MVLogError("Dimming view layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Dimming view layout: %s", s.error().description().c_str());
     setDimmingView(dimming);
 
     auto bar = QVProgressAnimationView::make(pf::Rect::zero());

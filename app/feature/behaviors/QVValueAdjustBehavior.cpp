@@ -79,7 +79,7 @@ void QVValueAdjustBehavior::updateImageProcessorWithDelta(double delta) {
     const double value = qv_valueForKeyPathWithDelta(*object, keyPath, delta);
     pf::Status status = object->setValueForKeyPath(pf::Value(value), keyPath);
     MVParameterAssert(status.ok(), "Can not write %s: %s", keyPath.c_str(),
-                      status.ok() ? "" : status.error().debugDescription().c_str());
+                      status.ok() ? "" : status.error().description().c_str());
     if (delegate) delegate->itemAdjustedToValue(affectedItem_, value);
     QVEventBus::post(QVValueAdjustedEvent::valueOf(keyPath, value));
 }

@@ -9,7 +9,7 @@ namespace {
 void qvActivateContainerConstraint(const std::shared_ptr<pf::LayoutConstraint>& constraint) {
     if (pf::Status status = constraint->setActive(true); !status)
         MVLogError("Container constraint %s cannot hold: %s", constraint->description().c_str(),
-                   status.error().debugDescription().c_str());
+                   status.error().description().c_str());
 }
 }  // namespace
 
@@ -19,7 +19,7 @@ std::shared_ptr<QVViewContainerBehavior> QVViewContainerBehavior::make(pf::View&
         auto container = QVTransparentView::make();
         rootView.addSubview(container);
         if (pf::Status status = container->setTranslatesAutoresizingMaskIntoConstraints(false); !status)
-            MVLogError("Container %zu: %s", i, status.error().debugDescription().c_str());
+            MVLogError("Container %zu: %s", i, status.error().description().c_str());
         qvActivateContainerConstraint(container->leftAnchor().constraintEqualTo(rootView.leftAnchor()));
         qvActivateContainerConstraint(container->rightAnchor().constraintEqualTo(rootView.rightAnchor()));
         qvActivateContainerConstraint(container->topAnchor().constraintEqualTo(rootView.topAnchor()));

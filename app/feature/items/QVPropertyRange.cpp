@@ -12,7 +12,7 @@ namespace {
 pf::Value qvPropertyRangeRead(const pf::Object& object, const std::string& keyPath) {
     auto value = object.valueForKeyPath(keyPath);
     MVParameterAssert(value.ok(), "Can not read the key path '%s': %s", keyPath.c_str(),
-                      value.error().debugDescription().c_str());
+                      value.error().description().c_str());
     return std::move(value).value();
 }
 

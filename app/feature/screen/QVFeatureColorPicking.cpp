@@ -51,7 +51,7 @@ void QVFeatureColorPicking::setPicker(std::shared_ptr<QVColorPickerViewControlle
 void QVFeatureColorPicking::place() {
     std::shared_ptr<pf::View> pickerView = picker_->view();
     if (pf::Status s = pickerView->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Colour picker layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Colour picker layout: %s", s.error().description().c_str());
     pf::View* picker = pickerView.get();
     std::shared_ptr<pf::View> canvas = screen_.mvView(), bars = screen_.toolbarsViewController()->view();
     // The picker covers the canvas area above the toolbars (beside them when vertically compact).

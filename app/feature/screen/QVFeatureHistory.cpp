@@ -272,7 +272,7 @@ void QVFeatureHistory::step(pf::Status (QVFeatureUndoBehavior::*move)()) {
         status = ((*behavior).*move)();
     }
     if (!status) {
-        MVLogError("Error on popping from undo stack: %s", status.error().debugDescription().c_str());
+        MVLogError("Error on popping from undo stack: %s", status.error().description().c_str());
         return;
     }
     if (const auto& mvView = screen_.mvView()) mvView->setNeedsDisplay();

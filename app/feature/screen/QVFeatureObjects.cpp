@@ -62,7 +62,7 @@ void QVFeatureObjects::createSnapIndicationView() {
     screen_.qv_addSubview(snapIndicationView_, kObjectOverlaysContainer);
     snapIndicationView_->setClipsToBounds(true);
     if (pf::Status s = snapIndicationView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Snap indication layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Snap indication layout: %s", s.error().description().c_str());
     if (pf::Status s = pf::LayoutConstraint::activate({
             snapIndicationView_->topAnchor().constraintEqualTo(mvView->topAnchor()),
             snapIndicationView_->bottomAnchor().constraintEqualTo(mvView->bottomAnchor()),
@@ -70,7 +70,7 @@ void QVFeatureObjects::createSnapIndicationView() {
             snapIndicationView_->rightAnchor().constraintEqualTo(mvView->rightAnchor()),
         });
         !s)
-        MVLogError("Snap indication layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Snap indication layout: %s", s.error().description().c_str());
 }
 
 void QVFeatureObjects::createBehavior() {

@@ -43,7 +43,7 @@ void QVFeaturePresentation::prepare(const pf::Rect& bounds, std::function<void()
             // The screen pass makes them itself then: slower, the same picture.
             if (!prepared)
                 MVLogError("The feature screen's first picture was not prepared in the background: %s",
-                           prepared.error().debugDescription().c_str());
+                           prepared.error().description().c_str());
             ready();
         });
 }

@@ -173,7 +173,7 @@ void QVFeatureViewController::createFeatureModel() {
     if (!model.ok())
         MVRaiseAssertion(
             "model", __PRETTY_FUNCTION__, __FILE__, __LINE__,
-            MVStringWithFormat("Error deserializing feature model: %s", model.error().debugDescription().c_str()));
+            MVStringWithFormat("Error deserializing feature model: %s", model.error().description().c_str()));
 }
 
 void QVFeatureViewController::createInjector() {

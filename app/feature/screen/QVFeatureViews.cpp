@@ -31,7 +31,7 @@ namespace {
 
 void featureScreenUsesConstraints(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Feature screen layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Feature screen layout: %s", s.error().description().c_str());
 }
 
 constexpr double kStateBarHeight = QVFeatureViewController::kStateBarHeight;
@@ -200,7 +200,7 @@ void QVFeatureViews::buildPlaybackDescriptionView() {
             playbackDescriptionView_->topAnchor().constraintEqualTo(mvView_->topAnchor(), kPlaybackDescriptionTop),
         });
         !s)
-        MVLogError("Playback description layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Playback description layout: %s", s.error().description().c_str());
 }
 
 void QVFeatureViews::createSliderIndicatorView() {

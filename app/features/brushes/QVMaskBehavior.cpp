@@ -198,7 +198,7 @@ pf::Result<std::shared_ptr<MVBrush>> QVMaskBehavior::brushWithModel(const std::s
 std::shared_ptr<MVBrush> QVMaskBehavior::makeMaskBrush(const std::shared_ptr<QVBrushModel>& model,
                                                        const pf::Class& expected) const {
     auto brush = buildBrush(model);
-    MVAssert(brush.ok(), "Invalid model: %s", brush ? "" : brush.error().debugDescription().c_str());
+    MVAssert(brush.ok(), "Invalid model: %s", brush ? "" : brush.error().description().c_str());
     MVAssert(*brush && (*brush)->objectClass().isSubclassOf(expected), "The mask brush is not a %s",
              expected.name().c_str());
     return std::move(brush).value();
@@ -240,7 +240,7 @@ std::shared_ptr<MVBrush> QVMaskBehavior::visualizableBrush() const {
     values.set(pf::Value("identifier"), pf::Value("VisualizableBrush"));
     values.set(pf::Value("mode"), pf::Value::fromStruct(QVRoundBrushMode(QVRoundBrushModeBlend)));
     auto model = pf::Model::withDictionary<QVEdgeAvoidingBrushModel>(values);
-    MVAssert(model.ok(), "Invalid visualizableBrush model: %s", model ? "" : model.error().debugDescription().c_str());
+    MVAssert(model.ok(), "Invalid visualizableBrush model: %s", model ? "" : model.error().description().c_str());
     auto brush = std::static_pointer_cast<MVEdgeAvoidingBrush>(makeMaskBrush(*model, MVEdgeAvoidingBrush::staticClass()));
     // The preview paints over a panel, not over the photo.
     brush->setInputTexture(nullptr);
@@ -290,7 +290,7 @@ std::shared_ptr<QVEdgeAvoidingBrushParameterAdjustModel> QVMaskBehavior::maskBru
         {pf::Value("maxSigma"), pf::Value(0.21)},
     };
     auto model = pf::JsonModelAdapter::modelFromJson<QVBrushParameterAdjustBaseModel>(pf::Value(json));
-    MVAssert(model.ok(), "The mask brush adjust model: %s", model ? "" : model.error().debugDescription().c_str());
+    MVAssert(model.ok(), "The mask brush adjust model: %s", model ? "" : model.error().description().c_str());
     auto adjust = std::dynamic_pointer_cast<QVEdgeAvoidingBrushParameterAdjustModel>(*model);
     MVAssert(adjust, "The mask brush adjust model is not an edge-avoiding one");
     return adjust;
@@ -397,7 +397,7 @@ void QVMaskBehavior::applyModel(const std::shared_ptr<pf::Model>& model) {
             if (auto value = values.get(pf::Value(key)); !maskBehaviorValueAbsent(value)) entries.set(pf::Value(key), value);
         auto built = pf::Model::withDictionary(cls, entries);
         if (!built) {
-            MVLogError("The mask brushes keep their values: %s", built.error().debugDescription().c_str());
+            MVLogError("The mask brushes keep their values: %s", built.error().description().c_str());
             return nullptr;
         }
         return std::static_pointer_cast<QVBrushModel>(std::move(built).value());
@@ -407,7 +407,7 @@ void QVMaskBehavior::applyModel(const std::shared_ptr<pf::Model>& model) {
     auto apply = [](const std::shared_ptr<QVBrushModel>& partialModel, MVBrush& brush) {
         if (!partialModel) return;
         if (auto status = partialModel->applyToBrush(brush); !status)
-            MVLogError("The mask brush keeps its values: %s", status.error().debugDescription().c_str());
+            MVLogError("The mask brush keeps its values: %s", status.error().description().c_str());
     };
     changeValue("currentBrushModel", [&] {
         apply(round, *paintingBrush());
@@ -425,7 +425,7 @@ void QVMaskBehavior::setOnBrushes(const char* key, double value) {
         for (const auto& brush : brushes) {
             if (!brush->objectClass().property(key)) continue;
             if (auto status = brush->setValueForKeyPath(pf::Value(value), key); !status)
-                MVLogError("The mask brush keeps its %s: %s", key, status.error().debugDescription().c_str());
+                MVLogError("The mask brush keeps its %s: %s", key, status.error().description().c_str());
         }
     });
 }
@@ -480,7 +480,7 @@ std::shared_ptr<MVBrush> QVMaskBehavior::strengthPreviewBrush() const {
         auto model = std::dynamic_pointer_cast<QVBrushModel>(qv_initialModel(*preview));
         MVAssert(model, "The preview brush has no initial model");
         auto built = buildBrush(model);
-        MVAssert(built.ok(), "Invalid strength preview model: %s", built ? "" : built.error().debugDescription().c_str());
+        MVAssert(built.ok(), "Invalid strength preview model: %s", built ? "" : built.error().description().c_str());
         strengthPreviewBrush_ = std::move(built).value();
         if (auto edges = std::dynamic_pointer_cast<MVEdgeAvoidingBrush>(strengthPreviewBrush_))
             edges->setInputTexture(nullptr);

@@ -295,7 +295,7 @@ std::shared_ptr<QVVGObjectModel> QVTypeViewController::modelFromModel(const QVVG
     importValues.set(pf::Value("text"), text ? pf::Value(*text) : pf::Value());
     auto newImport = pf::Model::withDictionary<QVVGTextImportModel>(importValues);
     if (!newImport) {
-        MVLogError("Could not make the text's import model: %s", newImport.error().debugDescription().c_str());
+        MVLogError("Could not make the text's import model: %s", newImport.error().description().c_str());
         return nullptr;
     }
     std::shared_ptr<QVVGObjectPropertiesModel> properties = model.propertiesModel();
@@ -305,7 +305,7 @@ std::shared_ptr<QVVGObjectModel> QVTypeViewController::modelFromModel(const QVVG
         values.set(pf::Value("textAlignment"), pf::Value(*alignment));
         auto newProperties = pf::Model::withDictionary<QVVGTextPropertiesModel>(values);
         if (!newProperties) {
-            MVLogError("Could not make the text's properties: %s", newProperties.error().debugDescription().c_str());
+            MVLogError("Could not make the text's properties: %s", newProperties.error().description().c_str());
             return nullptr;
         }
         properties = *newProperties;

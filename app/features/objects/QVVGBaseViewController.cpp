@@ -283,7 +283,7 @@ std::shared_ptr<QVVGObjectModel> QVVGBaseViewController::prepareModel(
 std::shared_ptr<QVVGObject> QVVGBaseViewController::loadObjectNow(const QVVGObjectModel& model) const {
     auto loaded = objectLoader_->vgObjectFromModel(model);
     if (!loaded) {
-        MVLogWarning("Could not load VG object: %s", loaded.error().debugDescription().c_str());
+        MVLogWarning("Could not load VG object: %s", loaded.error().description().c_str());
         return nullptr;
     }
     return *loaded;

@@ -84,7 +84,7 @@ void QVVGBaseViewController::loadFailed(const std::shared_ptr<QVVGObjectRequestO
     // The failure of a cancelled, replaced load must not clear the load that replaced it.
     if (operation != requestOperation_) return;
     requestOperation_.reset();
-    if (error.code() != 0) MVLogWarning("Could not load VG object: %s", error.debugDescription().c_str());
+    if (error.code() != 0) MVLogWarning("Could not load VG object: %s", error.description().c_str());
 }
 
 void QVVGBaseViewController::selectLastObject() {

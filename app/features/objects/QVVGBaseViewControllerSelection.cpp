@@ -197,7 +197,7 @@ void QVVGBaseViewController::resetTransformationOfSelectedVGObject() {
     auto quad = MVQuad::quadFromRect(rect);
     MVAssert(quad, "The insertion region makes a quad");
     if (auto applied = QVQuadModel(*quad).applyToVGObject(*selected); !applied) {
-        MVLogError("Could not reset the object's place: %s", applied.error().debugDescription().c_str());
+        MVLogError("Could not reset the object's place: %s", applied.error().description().c_str());
         return;
     }
     auto active = processor->activeObject();

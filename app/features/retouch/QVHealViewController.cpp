@@ -113,7 +113,7 @@ void QVHealViewController::setupOverlayWidget() {
     if (!container || !mvView()) return;
     container->addSubview(overlayWidget_);
     if (pf::Status s = overlayWidget_->setTranslatesAutoresizingMaskIntoConstraints(false); !s) {
-        MVLogError("Heal widget layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Heal widget layout: %s", s.error().description().c_str());
         return;
     }
     pf::Status layout = pf::LayoutConstraint::activate({
@@ -123,7 +123,7 @@ void QVHealViewController::setupOverlayWidget() {
         overlayWidget_->bottomAnchor().constraintEqualTo(mvView()->bottomAnchor()),
     });
     if (!layout) {
-        MVLogError("Heal widget layout: %s", layout.error().debugDescription().c_str());
+        MVLogError("Heal widget layout: %s", layout.error().description().c_str());
         (void)overlayWidget_->setTranslatesAutoresizingMaskIntoConstraints(true);
         overlayWidget_->setFrame(mvView()->frame());
     }

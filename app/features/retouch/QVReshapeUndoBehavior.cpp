@@ -62,13 +62,13 @@ void QVReshapeUndoBehavior::endTransactionWithLocalizedTitle(const std::optional
     transactionMode_.reset();
     if (auto engine = playbackEngine())
         if (auto pushed = engine->pushStep(step, *this); !pushed)
-            MVLogError("Could not push reshape playback step: %s", pushed.error().debugDescription().c_str());
+            MVLogError("Could not push reshape playback step: %s", pushed.error().description().c_str());
 }
 
 void QVReshapeUndoBehavior::pushCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
     if (auto engine = playbackEngine())
         if (auto pushed = engine->pushStep(step, *this); !pushed)
-            MVLogError("Could not push custom reshape playback step: %s", pushed.error().debugDescription().c_str());
+            MVLogError("Could not push custom reshape playback step: %s", pushed.error().description().c_str());
 }
 
 std::shared_ptr<QVPlaybackSnapshot> QVReshapeUndoBehavior::takeSnapshot() {
@@ -123,7 +123,7 @@ void QVReshapeUndoBehavior::playReshapeStep(const QVReshapePlaybackStep& step) {
     // Steps come back from the storage on disk: a damaged one is refused whole, before the first
     // mini-step, so the mesh keeps the snapshot the engine restored.
     if (auto valid = step.validationStatus(); !valid) {
-        MVLogError("Could not replay reshape playback step: %s", valid.error().debugDescription().c_str());
+        MVLogError("Could not replay reshape playback step: %s", valid.error().description().c_str());
         return;
     }
     auto owner = delegate();

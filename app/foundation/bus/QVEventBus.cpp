@@ -53,7 +53,7 @@ void QVEventBus::observeClass(const pf::Class* eventClass, const std::shared_ptr
         auto result = handler->invoke(object, pf::Array{pf::Value(event)});
         if (!result)
             MVLogError("Event %s not delivered to %s: %s", event->className().c_str(), name.c_str(),
-                       result.error().debugDescription().c_str());
+                       result.error().description().c_str());
     };
     addObserver(std::move(observer), *eventClass);
 }

@@ -12,7 +12,7 @@ pf::Status QVPushNotificationHandler::handleUserInfo(const pf::Value& userInfo,
     auto payload = QVPushNotificationPayload::payloadFromUserInfo(userInfo);
     if (!payload) {
         const pf::Error error = qv_errorWithCodeUnderlyingError(QVErrorCodeInvalidData, payload.error());
-        MVLogError("Error while receiving remote notification: %s", error.debugDescription().c_str());
+        MVLogError("Error while receiving remote notification: %s", error.description().c_str());
         return error;
     }
     if (const auto* deepLink = dynamic_cast<const QVPushNotificationDeepLinkPayload*>(payload->get())) {

@@ -35,6 +35,6 @@ std::shared_ptr<pf::Model> QVLayoutModelInventory::layoutModelForViewSize(pf::Si
                               pf::Error("QVLayoutModelInventory", 1, "the entry is not a dictionary"));
     MVAssert(model.ok() && *model, "Failed to deserialize model of class %s for view size %s, error: %s",
              modelClass_.name().c_str(), qv_stringFromSize(size).c_str(),
-             model.ok() ? "(null)" : model.error().debugDescription().c_str());
+             model.ok() ? "(null)" : model.error().description().c_str());
     return *model;
 }

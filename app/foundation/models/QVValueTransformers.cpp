@@ -137,7 +137,7 @@ QVValueTransformers::Transformer QVValueTransformers::qv_transformerForNSPredica
         const std::string* text = value.asString();
         if (!text) return pf::Value();
         auto predicate = pf::Predicate::withFormat(*text);
-        if (!predicate) return transformerError("Invalid predicate format: " + predicate.error().debugDescription());
+        if (!predicate) return transformerError("Invalid predicate format: " + predicate.error().description());
         return pf::Value(std::move(*predicate));
     });
 }

@@ -15,5 +15,5 @@ void QVPresetsSettings::resetCustomPresetsIntensities(QVStorageManager& storage)
 void QVPresetsSettings::removeStorageKeysWithPrefix(QVStorageManager& storage, const std::string& prefix) {
     for (const auto& key : storage.keysWithPrefix(prefix))
         if (auto removed = storage.removeObjectForKey(key); !removed)
-            MVLogError("Failed removing %s: %s", key.c_str(), removed.error().debugDescription().c_str());
+            MVLogError("Failed removing %s: %s", key.c_str(), removed.error().description().c_str());
 }

@@ -43,7 +43,7 @@ std::shared_ptr<QVSettings> QVSettings::settingsWithStorageManager(std::shared_p
     auto stored = storageManager->objectForKeyWithError(storageKey);
     if (!stored) {
         MVLogError("The stored settings cannot be read, using the defaults: %s",
-                   stored.error().debugDescription().c_str());
+                   stored.error().description().c_str());
     } else if (!stored->isNil()) {
         settings = stored->objectAs<QVSettings>();
         if (!settings)
@@ -90,7 +90,7 @@ void QVSettings::observeChangesInModel(const std::shared_ptr<pf::Model>& model, 
                                                 self->observeChangesInModel(now, child);
                                             if (auto written = self->writeToPersistentStorage(); !written)
                                                 MVLogError("Failed storing the settings: %s",
-                                                           written.error().debugDescription().c_str());
+                                                           written.error().description().c_str());
                                         }));
     }
 }

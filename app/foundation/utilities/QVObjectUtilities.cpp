@@ -23,7 +23,7 @@ pf::Value performIfAnswered(pf::Object& object, std::string_view name, const pf:
     auto result = object.perform(name, arguments);
     if (!result) {
         MVLogError("%s of %s failed: %s", std::string(name).c_str(), object.className().c_str(),
-                   result.error().debugDescription().c_str());
+                   result.error().description().c_str());
         return {};
     }
     return *result;
@@ -70,7 +70,7 @@ void qv_safeSetValueForKeyPath(pf::Object& object, const pf::Value& value, std::
     if (!object.objectClass().property(keyPath)) return;
     if (pf::Status status = object.setValueForKeyPath(value, keyPath); !status)
         MVLogError("Setting %s of %s failed: %s", std::string(keyPath).c_str(), object.className().c_str(),
-                   status.error().debugDescription().c_str());
+                   status.error().description().c_str());
 }
 
 pf::Result<bool> qv_safeEvaluateWithObject(const pf::Predicate& predicate, const pf::Value& object) {

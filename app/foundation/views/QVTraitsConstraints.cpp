@@ -102,7 +102,7 @@ QVConstraintList qv_makeConstraints(pf::View& view, const QVConstraintsBlock& bl
                                     const pf::TraitCollection& traits) {
     MVParameterAssert(static_cast<bool>(block));
     if (pf::Status status = view.setTranslatesAutoresizingMaskIntoConstraints(false); !status)
-        MVLogError("Constraints of %s: %s", view.description().c_str(), status.error().debugDescription().c_str());
+        MVLogError("Constraints of %s: %s", view.description().c_str(), status.error().description().c_str());
     QVConstraintMaker maker(view);
     block(maker);
     qv_addConstraints(view, maker.constraints(), traits);
@@ -145,7 +145,7 @@ void qv_installConstraints(pf::View& view, const std::optional<QVConstraintList>
     for (const auto& constraint : *constraints) {
         if (pf::Status status = constraint->setActive(true); !status)
             MVLogError("Constraint %s cannot hold: %s", constraint->description().c_str(),
-                       status.error().debugDescription().c_str());
+                       status.error().description().c_str());
         record.installed->push_back(constraint);
     }
 }

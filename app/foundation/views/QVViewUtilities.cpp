@@ -82,7 +82,7 @@ void qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(
     }
     auto still = view->snapshotViewAfterScreenUpdates(false);
     if (!still) {
-        MVLogError("Rotation snapshot for %s failed: %s", name.c_str(), still.error().debugDescription().c_str());
+        MVLogError("Rotation snapshot for %s failed: %s", name.c_str(), still.error().description().c_str());
         return;
     }
     auto snapshot = std::make_shared<QVRotationSnapshot>();
@@ -148,7 +148,7 @@ namespace {
 void activate(const std::shared_ptr<pf::LayoutConstraint>& constraint) {
     if (pf::Status status = constraint->setActive(true); !status)
         MVLogError("Constraint %s cannot hold: %s", constraint->description().c_str(),
-                   status.error().debugDescription().c_str());
+                   status.error().description().c_str());
 }
 }  // namespace
 
@@ -160,7 +160,7 @@ void qv_equallySpaceSubviews(pf::View& view) {
         auto spacer = pf::View::make();
         view.addSubview(spacer);
         if (pf::Status status = spacer->setTranslatesAutoresizingMaskIntoConstraints(false); !status)
-            MVLogError("Spacer of %s: %s", view.description().c_str(), status.error().debugDescription().c_str());
+            MVLogError("Spacer of %s: %s", view.description().c_str(), status.error().description().c_str());
         spacers.push_back(std::move(spacer));
     }
     pf::View& first = *spacers.front();

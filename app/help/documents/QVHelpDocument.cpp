@@ -214,7 +214,7 @@ pf::Result<std::shared_ptr<QVHelpDocument>> QVHelpDocument::helpDocumentNamed(co
     const auto path = bundle.pathForResource(name, "json");
     if (!path) return reader.error("(file)", mv_missingResourceError(name + ".json").localizedDescription());
     auto json = pf::Json::readFile(*path);
-    if (!json) return reader.error("(file)", "Error while deserializing data: " + json.error().debugDescription());
+    if (!json) return reader.error("(file)", "Error while deserializing data: " + json.error().description());
     if (!helpTable) {
         auto injector = pf::Injector::defaultInjector();
         auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;

@@ -338,5 +338,5 @@ void QVHelpDrawerBehavior::markThatDidShowHelpForFeature() {
     shown.set(pf::Value(model_->key()), pf::Value(true));
     auto stored = storage_->setObject(pf::Value(std::move(shown)), qv_keyForHelpDrawer());
     if (!stored) MVLogWarning("Could not record the shown help of '%s': %s", model_->key().c_str(),
-                              stored.error().debugDescription().c_str());
+                              stored.error().description().c_str());
 }

@@ -164,7 +164,7 @@ void QVCachedRemoteResourcesProvider::updateIndex(const std::map<std::string, st
         }
         if (auto status = writeIndexLocked(index); !status) {
             MVLogWarning("Could not store the index of remote resources '%s': %s", identifier().c_str(),
-                         status.error().debugDescription().c_str());
+                         status.error().description().c_str());
             // The files just written are named by nothing stored: they go, the old ones stay.
             for (const auto& [url, name] : changes)
                 if (name) orphans.push_back(localStoragePath() / *name);
@@ -188,7 +188,7 @@ std::optional<pf::Data> QVCachedRemoteResourcesProvider::loadLocalCopyOfDataForR
     auto bytes = pf::FileIO::read(*path);
     if (bytes) return std::move(*bytes);
     MVLogWarning("Could not load locally stored resource downloaded from '%s' to '%s': %s",
-                 url.absoluteString().c_str(), path->c_str(), bytes.error().debugDescription().c_str());
+                 url.absoluteString().c_str(), path->c_str(), bytes.error().description().c_str());
     updateIndex({{url.absoluteString(), std::nullopt}});
     return std::nullopt;
 }
@@ -201,7 +201,7 @@ void QVCachedRemoteResourcesProvider::storeLocalCopies(const QVResourcesMap<pf::
         if (auto status = pf::FileIO::writeAtomically(path, std::span<const std::uint8_t>(body.data(), body.size()));
             !status) {
             MVLogWarning("Could not store resource downloaded from '%s' at '%s': %s", key.c_str(), path.c_str(),
-                         status.error().debugDescription().c_str());
+                         status.error().description().c_str());
             continue;
         }
         changes[key] = path.filename().string();
@@ -343,5 +343,5 @@ void QVCachedRemoteResourcesProvider::purgeCachedResources() {
     }
     if (auto status = storage_->removeObjectForKey(keyForRemoteResourcesStorage()); !status)
         MVLogWarning("Could not remove the index of remote resources '%s': %s", identifier().c_str(),
-                     status.error().debugDescription().c_str());
+                     status.error().description().c_str());
 }

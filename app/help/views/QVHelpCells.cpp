@@ -17,7 +17,7 @@
 
 namespace {
 std::string qvHelpCellsErrorText(const std::optional<pf::Error>& error) {
-    return error ? error->debugDescription() : std::string();
+    return error ? error->description() : std::string();
 }
 }  // namespace
 

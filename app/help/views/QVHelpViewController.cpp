@@ -112,7 +112,7 @@ std::shared_ptr<QVHelpDocument> QVHelpViewController::helpDocument() {
             helpDocument_ = document.value();
         else
             MVLogWarning("Could not load the help of '%s': %s", feature_->key().c_str(),
-                         document.error().debugDescription().c_str());
+                         document.error().description().c_str());
     }
     return helpDocument_;
 }
@@ -225,7 +225,7 @@ bool QVHelpViewController::shouldDisplayResourceLoadingFailureAlert() {
 void QVHelpViewController::displayResourceLoadingFailureAlert() {
     if (storageManager_) {
         auto stored = storageManager_->setObject(pf::Value(currentDate()), qv_keyForHelpDrawerTimeOfLastDisplayedAlert());
-        if (!stored) MVLogWarning("Could not store the time of the help alert: %s", stored.error().debugDescription().c_str());
+        if (!stored) MVLogWarning("Could not store the time of the help alert: %s", stored.error().description().c_str());
     }
     const QVCategory category = feature_ && feature_->featureCategory() ? *feature_->featureCategory()
                                                                          : QVCategory::enumWithValue(0);

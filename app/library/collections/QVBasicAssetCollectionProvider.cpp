@@ -27,7 +27,7 @@ std::shared_ptr<pf::Operation> qv_assetCollectionMetadataFromKeyAsset(const QVAs
             if (success) success(std::make_shared<QVAssetCollectionMetadata>(std::move(image), count));
         },
         [success, count](const pf::Error& error) {
-            MVLogError("Error fetching thumbnail: %s, continuing with nil thumbnail", error.debugDescription().c_str());
+            MVLogError("Error fetching thumbnail: %s, continuing with nil thumbnail", error.description().c_str());
             if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
         });
 }

@@ -19,12 +19,12 @@ namespace {
 
 void qvAlbumCellPrepareForConstraints(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Album cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Album cell layout: %s", s.error().description().c_str());
 }
 
 void qvAlbumCellActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Album cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Album cell layout: %s", s.error().description().c_str());
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ void QVAlbumCell::loadAlbumMetadata() {
             cell->setAssetCount(metadata->assetCount());
         },
         [](const pf::Error& error) {
-            MVLogError("Failed fetching album metadata: %s", error.debugDescription().c_str());
+            MVLogError("Failed fetching album metadata: %s", error.description().c_str());
         });
     // A provider that answered at once, or runs its own work, returns nothing; an earlier request
     // is cancelled either way.

@@ -24,18 +24,18 @@ constexpr double kQVHeaderShadowThickness = 2;
 
 void qvHeaderPin(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Section header layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Section header layout: %s", s.error().description().c_str());
 }
 
 void qvHeaderActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Section header layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Section header layout: %s", s.error().description().c_str());
 }
 
 std::shared_ptr<pf::LayoutConstraint> qvHeaderPriority(std::shared_ptr<pf::LayoutConstraint> constraint,
                                                        pf::LayoutPriority priority) {
     if (pf::Status s = constraint->setPriority(priority); !s)
-        MVLogError("Section header layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Section header layout: %s", s.error().description().c_str());
     return constraint;
 }
 }  // namespace
@@ -181,7 +181,7 @@ void QVPhotoDrawerHeaderView::setFeatureItemCollection(std::shared_ptr<QVFeature
 
 void QVPhotoDrawerHeaderView::setIconCenterOffset(double offset) {
     if (pf::Status s = iconViewCenterYConstraint_->setConstant(offset); !s)
-        MVLogError("Section header layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Section header layout: %s", s.error().description().c_str());
 }
 
 void QVPhotoDrawerHeaderView::layoutSubviews() {

@@ -32,14 +32,14 @@ void QVPhotoDrawerTopBarView::buildTopBarView() {
     topBarView_ = QVTopBarView::initWithButtons({placeholder, cameraButton_, photosButton_, placeholder});
     addSubview(topBarView_);
     if (pf::Status s = topBarView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Photo drawer top bar layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Photo drawer top bar layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         topBarView_->leftAnchor().constraintEqualTo(leftAnchor()),
         topBarView_->rightAnchor().constraintEqualTo(rightAnchor()),
         topBarView_->topAnchor().constraintEqualTo(topAnchor()),
         topBarView_->bottomAnchor().constraintEqualTo(bottomAnchor()),
     });
-    if (!layout) MVLogError("Photo drawer top bar layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Photo drawer top bar layout: %s", layout.error().description().c_str());
 }
 
 std::shared_ptr<pf::Button> QVPhotoDrawerTopBarView::buttonForSection(QVPhotoDrawerSection section,

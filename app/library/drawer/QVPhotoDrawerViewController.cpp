@@ -37,7 +37,7 @@
 
 namespace {
 void qv_logPhotoDrawerLayoutFailure(const pf::Status& status) {
-    if (!status) MVLogError("Photo drawer layout: %s", status.error().debugDescription().c_str());
+    if (!status) MVLogError("Photo drawer layout: %s", status.error().description().c_str());
 }
 
 std::string qv_photoDrawerLocalized(const char* key) {

@@ -22,13 +22,13 @@ void QVPhotosHeaderView::setupTitleLabel() {
     addSubview(titleLabel_);
     titleLabel_->setTextColor(qv_activeColor());
     if (pf::Status s = titleLabel_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Photos header layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Photos header layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         titleLabel_->centerYAnchor().constraintEqualTo(centerYAnchor(), kLabelCenterOffset),
         titleLabel_->heightAnchor().constraintEqualTo(heightAnchor()),
         titleLabel_->leftAnchor().constraintEqualTo(leftAnchor(), kLabelInset),
     });
-    if (!layout) MVLogError("Photos header layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Photos header layout: %s", layout.error().description().c_str());
 }
 
 void QVPhotosHeaderView::setupSelectedCountLabel() {
@@ -37,13 +37,13 @@ void QVPhotosHeaderView::setupSelectedCountLabel() {
     selectedCountLabel_->setFont(qv_photosSectionHeaderSelectedCountFont());
     selectedCountLabel_->setTextColor(qv_activeColor());
     if (pf::Status s = selectedCountLabel_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Photos header layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Photos header layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         selectedCountLabel_->centerYAnchor().constraintEqualTo(centerYAnchor(), kLabelCenterOffset),
         selectedCountLabel_->heightAnchor().constraintEqualTo(heightAnchor()),
         selectedCountLabel_->rightAnchor().constraintEqualTo(rightAnchor(), -kLabelInset),
     });
-    if (!layout) MVLogError("Photos header layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Photos header layout: %s", layout.error().description().c_str());
 }
 
 void QVPhotosHeaderView::layoutSubviews() {

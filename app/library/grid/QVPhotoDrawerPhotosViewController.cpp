@@ -425,12 +425,12 @@ void QVPhotoDrawerPhotosViewController::savePressed() {
         // A session leaves the unsaved ones only once the saved ones hold it.
         if (auto added = savedProjects_ ? savedProjects_->addProject(project) : pf::Status(); !added) {
             MVLogError("Saving session %s failed: %s", project->identifier().c_str(),
-                       added.error().debugDescription().c_str());
+                       added.error().description().c_str());
             continue;
         }
         if (auto removed = unsavedProjects_ ? unsavedProjects_->removeProject(project) : pf::Status(); !removed)
             MVLogError("Removing saved session %s from the unsaved ones failed: %s", project->identifier().c_str(),
-                       removed.error().debugDescription().c_str());
+                       removed.error().description().c_str());
     }
     cancelPressed();
 }
@@ -463,11 +463,11 @@ void QVPhotoDrawerPhotosViewController::deleteProjects(const std::vector<std::sh
         if (unsavedProjects_)
             if (auto removed = unsavedProjects_->removeProject(project); !removed)
                 MVLogError("Deleting unsaved session %s failed: %s", project->identifier().c_str(),
-                           removed.error().debugDescription().c_str());
+                           removed.error().description().c_str());
         if (savedProjects_)
             if (auto removed = savedProjects_->removeProject(project); !removed)
                 MVLogError("Deleting saved session %s failed: %s", project->identifier().c_str(),
-                           removed.error().debugDescription().c_str());
+                           removed.error().description().c_str());
     }
     cancelPressed();
 }

@@ -11,17 +11,17 @@ namespace {
 
 void qvMenuCellActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Menu cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Menu cell layout: %s", s.error().description().c_str());
 }
 
 void qvMenuCellPin(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Menu cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Menu cell layout: %s", s.error().description().c_str());
 }
 
 std::shared_ptr<pf::LayoutConstraint> qvMenuCellMedium(std::shared_ptr<pf::LayoutConstraint> constraint) {
     if (pf::Status s = constraint->setPriority(pf::LayoutPriorityMedium); !s)
-        MVLogError("Menu cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Menu cell layout: %s", s.error().description().c_str());
     return constraint;
 }
 
@@ -144,7 +144,7 @@ void QVMenuCell::setFixedHeight(std::optional<double> height) {
     if (!height) return;
     cellHeightConstraint_ = contentView()->heightAnchor().constraintEqualToConstant(*height);
     if (pf::Status s = cellHeightConstraint_->setPriority(QVMenuCellHeightPriority); !s)
-        MVLogError("Menu cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Menu cell layout: %s", s.error().description().c_str());
     qvMenuCellActivate({cellHeightConstraint_});
 }
 

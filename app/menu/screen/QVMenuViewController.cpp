@@ -27,7 +27,7 @@ namespace {
 
 void qvMenuScreenActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Menu screen layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Menu screen layout: %s", s.error().description().c_str());
 }
 
 void qvMenuScreenPin(pf::View& view, pf::View& to, const pf::EdgeInsets& insets) {

@@ -113,7 +113,7 @@ void QVRootViewController::setActiveViewController(const std::shared_ptr<pf::Vie
             qv_addChildViewController(*this, controller, *root);
         std::shared_ptr<pf::View> child = controller->view();
         if (pf::Status s = child->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-            MVLogError("Root layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Root layout: %s", s.error().description().c_str());
         if (pf::Status s = pf::LayoutConstraint::activate({
                 child->topAnchor().constraintEqualTo(root->topAnchor()),
                 child->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
@@ -121,7 +121,7 @@ void QVRootViewController::setActiveViewController(const std::shared_ptr<pf::Vie
                 child->rightAnchor().constraintEqualTo(root->rightAnchor()),
             });
             !s)
-            MVLogError("Root layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Root layout: %s", s.error().description().c_str());
         root->layoutIfNeeded();
     });
     if (previous) {

@@ -49,7 +49,7 @@ bool mainScreenStoredFlag(QVStorageManager* storage, const std::string& key) {
 void mainScreenStoreFlag(const std::shared_ptr<QVStorageManager>& storage, const std::string& key) {
     if (!storage) return;
     if (pf::Status s = storage->setObject(pf::Value(true), key); !s)
-        MVLogError("Could not store %s: %s", key.c_str(), s.error().debugDescription().c_str());
+        MVLogError("Could not store %s: %s", key.c_str(), s.error().description().c_str());
 }
 
 constexpr std::uint64_t kUnlimitedUnsavedProjects = 2147483647;
@@ -212,7 +212,7 @@ void QVMainScreenAlerts::showStorageNoticeIfNeeded() {
             if (!strong) return;
             if (auto removed = strong->removeObjectForKey(qv_keyForSetAsideStoreNotice()); !removed)
                 MVLogError("Could not forget the set-aside store notice: %s",
-                           removed.error().debugDescription().c_str());
+                           removed.error().description().c_str());
         };
     }
     if (message.empty()) return;

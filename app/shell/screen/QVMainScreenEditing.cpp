@@ -79,7 +79,7 @@ void QVMainScreenEditing::presentFeatureOfClass(const pf::Class& featureViewCont
     auto controller = made ? std::dynamic_pointer_cast<QVFeatureViewController>(*made) : nullptr;
     if (!controller) {
         MVLogError("Could not make the feature screen %s: %s", cls->name().c_str(),
-                   made ? "not a feature screen" : made.error().debugDescription().c_str());
+                   made ? "not a feature screen" : made.error().description().c_str());
         host_.addModulesToInjector();
         return;
     }
@@ -360,7 +360,7 @@ void QVMainScreenEditing::hideStateBarItem(std::uint64_t item) {
 void QVMainScreenEditing::undo() {
     if (!session_) return;
     if (pf::Status s = session_->undoEdit(); !s) {
-        MVLogError("Error while undoing: %s", s.error().debugDescription().c_str());
+        MVLogError("Error while undoing: %s", s.error().description().c_str());
         return;
     }
     host_.updateMVViewWithMainScreenTexture();
@@ -369,7 +369,7 @@ void QVMainScreenEditing::undo() {
 void QVMainScreenEditing::redo() {
     if (!session_) return;
     if (pf::Status s = session_->redoEdit(); !s) {
-        MVLogError("Error while redoing: %s", s.error().debugDescription().c_str());
+        MVLogError("Error while redoing: %s", s.error().description().c_str());
         return;
     }
     host_.updateMVViewWithMainScreenTexture();

@@ -19,7 +19,7 @@ QVMainScreenNoPhotoMessage::QVMainScreenNoPhotoMessage(pf::View& container, std:
     label_->setHidden(true);
     container.addSubview(label_);
     if (pf::Status s = label_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Main screen layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Main screen layout: %s", s.error().description().c_str());
     centerX_ = label_->centerXAnchor().constraintEqualTo(canvas_->centerXAnchor());
     width_ = label_->widthAnchor().constraintEqualTo(canvas_->widthAnchor(), 1.0, -40);
     if (pf::Status s = pf::LayoutConstraint::activate({
@@ -28,7 +28,7 @@ QVMainScreenNoPhotoMessage::QVMainScreenNoPhotoMessage(pf::View& container, std:
             width_,
         });
         !s)
-        MVLogError("Main screen message layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Main screen message layout: %s", s.error().description().c_str());
 }
 
 void QVMainScreenNoPhotoMessage::setShown(bool shown) {

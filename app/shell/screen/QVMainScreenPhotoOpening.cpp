@@ -243,7 +243,7 @@ void QVMainScreenPhotoOpening::loadSucceeded(const std::shared_ptr<pf::Object>& 
     host_.openingSetSession(session);
     if (projects_.activeProject && session->project())
         if (pf::Status s = projects_.activeProject->setActiveProject(session->project()); !s)
-            MVLogError("Could not remember the open project: %s", s.error().debugDescription().c_str());
+            MVLogError("Could not remember the open project: %s", s.error().description().c_str());
     host_.openingSelectCurrentPhoto(true);
     pf::LaunchTimeline::mark(pf::LaunchTimeline::kFullSizePhotoLoaded);
     host_.openingShowSession();
@@ -361,8 +361,8 @@ void QVMainScreenPhotoOpening::deleteProject(const std::shared_ptr<QVProject>& p
     unlinkProject(project);
     if (projects_.unsavedProjects)
         if (pf::Status s = projects_.unsavedProjects->removeProject(project); !s)
-            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
+            MVLogError("Could not remove the session: %s", s.error().description().c_str());
     if (projects_.savedProjects)
         if (pf::Status s = projects_.savedProjects->removeProject(project); !s)
-            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
+            MVLogError("Could not remove the session: %s", s.error().description().c_str());
 }

@@ -24,7 +24,7 @@ namespace {
 
 void mainScreenPresentationLayout(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Share screen layout: %s", s.error().description().c_str());
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void QVMainScreenPresentation::buildExportViewController() {
                              shareView->topAnchor().constraintEqualTo(root->topAnchor()),
                              shareView->bottomAnchor().constraintEqualTo(root->bottomAnchor())})
         if (pf::Status s = constraint->setActive(true); !s)
-            MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Share screen layout: %s", s.error().description().c_str());
 }
 
 void QVMainScreenPresentation::showExportViewController() {

@@ -128,12 +128,12 @@ std::shared_ptr<QVAlertViewController> QVMainScreenPrompts::pushNotificationsAle
                     storage->setObject(pf::Value(true), qv_keyForPushNotificationRegisterationAllowed());
                 !stored)
                 MVLogError("Could not store the push-notification answer: %s",
-                           stored.error().debugDescription().c_str());
+                           stored.error().description().c_str());
             strong->setupPushNotifications();
         }
         if (pf::Status stored = storage->setObject(pf::Value(true), qv_keyForPushNotificationRegisterationAsked());
             !stored)
-            MVLogError("Could not store the push-notification answer: %s", stored.error().debugDescription().c_str());
+            MVLogError("Could not store the push-notification answer: %s", stored.error().description().c_str());
     });
     return alert;
 }

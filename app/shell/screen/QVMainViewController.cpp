@@ -64,7 +64,7 @@ const pf::Screen& mainScreenMetricsScreen(const pf::View& view) {
 
 void QVMainViewController::usesConstraints(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Main screen layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Main screen layout: %s", s.error().description().c_str());
 }
 
 QVMainViewController::QVMainViewController() {
@@ -138,7 +138,7 @@ void QVMainViewController::loadModel() {
                       : pf::Result<std::shared_ptr<QVFeature>>(
                             qv_errorWithCode(QVErrorCodeNotFound, std::string("QVMainFeature.plist is missing")));
     if (!model) {
-        MVLogError("The main feature model cannot be loaded: %s", model.error().debugDescription().c_str());
+        MVLogError("The main feature model cannot be loaded: %s", model.error().description().c_str());
         MVRaiseAssertion("model", __PRETTY_FUNCTION__, __FILE__, __LINE__,
                          "The main feature model \"QVMainFeature\" is missing or damaged");
     }

@@ -235,7 +235,7 @@ pf::Result<pf::Value> QVSQLiteConnection::objectForKey(const std::string& key) {
         if (!value) {
             pf::Dictionary info{{pf::Error::DescriptionKey, "The value stored under " + key + " cannot be read"},
                                 {QVFailingItemKey, key},
-                                {QVUnderlyingErrorKey, value.error().debugDescription()}};
+                                {QVUnderlyingErrorKey, value.error().description()}};
             result = pf::Error(QVErrorDomain, QVErrorCodeInvalidData, pf::Value(std::move(info)));
         } else {
             result = std::move(value).value();

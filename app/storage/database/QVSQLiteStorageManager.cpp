@@ -49,7 +49,7 @@ pf::Result<std::shared_ptr<QVSQLiteStorageManager>> QVSQLiteStorageManager::stor
 std::shared_ptr<QVSQLiteStorageManager> QVSQLiteStorageManager::initWithDatabase(
     const std::string& path, QVSQLiteConnectionManager& connectionManager) {
     auto manager = storageWithDatabase(path, connectionManager);
-    if (!manager) MVLogError("%s", manager.error().debugDescription().c_str());
+    if (!manager) MVLogError("%s", manager.error().description().c_str());
     MVAssert(manager.ok(), "Failed to connect to database %s", path.c_str());
     return std::move(manager).value();
 }
@@ -57,7 +57,7 @@ std::shared_ptr<QVSQLiteStorageManager> QVSQLiteStorageManager::initWithDatabase
 bool QVSQLiteStorageManager::keyExists(const std::string& key) {
     auto exists = connection_->hasObjectForKey(key);
     if (!exists) {
-        MVLogError("Failed reading key %s: %s", key.c_str(), exists.error().debugDescription().c_str());
+        MVLogError("Failed reading key %s: %s", key.c_str(), exists.error().description().c_str());
         return false;
     }
     return *exists;
@@ -68,7 +68,7 @@ std::vector<std::string> QVSQLiteStorageManager::keysWithPrefix(const std::strin
     auto listed =
         connection_->enumerateKeysWithPrefix(prefix, [&](const std::string& key, bool&) { keys.push_back(key); });
     if (!listed)
-        MVLogError("Failed listing keys with prefix %s: %s", prefix.c_str(), listed.error().debugDescription().c_str());
+        MVLogError("Failed listing keys with prefix %s: %s", prefix.c_str(), listed.error().description().c_str());
     return keys;
 }
 
@@ -79,7 +79,7 @@ pf::Result<pf::Value> QVSQLiteStorageManager::objectForKeyWithError(const std::s
 pf::Value QVSQLiteStorageManager::objectForKeyedSubscript(const std::string& key) {
     auto value = connection_->objectForKey(key);
     if (!value) {
-        MVLogError("Failed reading the value of %s: %s", key.c_str(), value.error().debugDescription().c_str());
+        MVLogError("Failed reading the value of %s: %s", key.c_str(), value.error().description().c_str());
         return {};
     }
     return std::move(value).value();
@@ -98,7 +98,7 @@ pf::Array QVSQLiteStorageManager::objectsForKeyedSubscripts(const std::vector<st
         }
     });
     if (!read) {
-        MVLogError("Failed reading values: %s", read.error().debugDescription().c_str());
+        MVLogError("Failed reading values: %s", read.error().description().c_str());
         return pf::Array(keys.size(), pf::Value::null());
     }
     return values;
@@ -179,7 +179,7 @@ bool QVSQLiteStorageManager::transaction(const std::function<bool(QVStorageManag
     auto changes = std::move(pending_);
     pending_.clear();
     if (!result) {
-        MVLogError("Storage transaction failed: %s", result.error().debugDescription().c_str());
+        MVLogError("Storage transaction failed: %s", result.error().description().c_str());
         if (failure) failure(result.error());
         return false;
     }

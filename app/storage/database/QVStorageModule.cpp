@@ -86,7 +86,7 @@ pf::Result<std::optional<std::string>> storeIntegrityProblem(const std::string& 
 std::shared_ptr<QVStorageManager> memoryStorage(QVSQLiteConnectionManager& connections) {
     auto storage = QVSQLiteStorageManager::storageWithDatabase(":memory:", connections);
     MVAssert(storage.ok(), "Failed to make a store in memory: %s",
-             storage.ok() ? "" : storage.error().debugDescription().c_str());
+             storage.ok() ? "" : storage.error().description().c_str());
     return std::move(storage).value();
 }
 
@@ -103,7 +103,7 @@ std::optional<std::filesystem::path> setDamagedStoreAside(const std::string& pat
     std::filesystem::rename(path, aside, moved);
     if (moved) {
         MVLogError("The store %s is damaged (%s) and cannot be set aside: %s", path.c_str(),
-                   cause.debugDescription().c_str(), moved.message().c_str());
+                   cause.description().c_str(), moved.message().c_str());
         return std::nullopt;
     }
     // The journal files belong to the damaged database and go with it.
@@ -119,7 +119,7 @@ std::optional<std::filesystem::path> setDamagedStoreAside(const std::string& pat
                        sessionsMoved.message().c_str());
     }
     MVLogError("The store %s is damaged and was set aside as %s: %s", path.c_str(), aside.c_str(),
-               cause.debugDescription().c_str());
+               cause.description().c_str());
     return aside;
 }
 
@@ -213,13 +213,13 @@ std::shared_ptr<QVStorageManager> QVStorageModule::openMainStorage(QVSQLiteConne
     }
     auto fresh = QVSQLiteStorageManager::storageWithDatabase(path, connections);
     if (!fresh) {
-        MVLogError("No new store can be made at %s: %s", path.c_str(), fresh.error().debugDescription().c_str());
+        MVLogError("No new store can be made at %s: %s", path.c_str(), fresh.error().description().c_str());
         report.record(QVStorageOpening::State::Unavailable, fresh.error());
         return memoryStorage(connections);
     }
     // The user is told once, in whichever run first shows the main screen.
     if (auto noted = (*fresh)->setObject(pf::Value(aside->string()), qv_keyForSetAsideStoreNotice()); !noted)
-        MVLogError("The notice of the set-aside store cannot be stored: %s", noted.error().debugDescription().c_str());
+        MVLogError("The notice of the set-aside store cannot be stored: %s", noted.error().description().c_str());
     report.record(QVStorageOpening::State::SetAside, damage, aside->string());
     return std::move(fresh).value();
 }

@@ -30,14 +30,14 @@ void QVPlaybackDescriptionView::setup() {
     label_->setFont(qv_playbackDescriptionFont());
     addSubview(label_);
     if (pf::Status s = label_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Playback description layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Playback description layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         label_->leftAnchor().constraintEqualTo(leftAnchor(), horizontalInset),
         label_->rightAnchor().constraintEqualTo(rightAnchor(), -horizontalInset),
         label_->topAnchor().constraintEqualTo(topAnchor()),
         label_->bottomAnchor().constraintEqualTo(bottomAnchor()),
     });
-    if (!layout) MVLogError("Playback description layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Playback description layout: %s", layout.error().description().c_str());
 }
 
 pf::Size QVPlaybackDescriptionView::intrinsicContentSize() const {
@@ -47,7 +47,7 @@ pf::Size QVPlaybackDescriptionView::intrinsicContentSize() const {
 void QVPlaybackDescriptionView::showWithDescription(const std::string& description, double duration) {
     label_->setText(description);
     if (pf::Status s = invalidateIntrinsicContentSize(); !s)
-        MVLogError("Playback description layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Playback description layout: %s", s.error().description().c_str());
     if (timer_) timer_->stop();
     timer_ = QVTimer::startedTimerWithTimeInterval(duration + fadeDuration, shared_from_this(), "timerCallback", false);
     qv_showViewWithDuration(*this, fadeDuration);

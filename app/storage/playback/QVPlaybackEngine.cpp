@@ -127,7 +127,7 @@ pf::Result<std::vector<std::uint64_t>> QVPlaybackEngine::indexesOfStepsToPlay(st
     if (startIndex == endIndex) return indexes;
     auto kept = steps_->partialStepWithIndex(endIndex);
     if (!kept) {
-        MVLogError("Error loading metadata for playback step: %s", kept.error().debugDescription().c_str());
+        MVLogError("Error loading metadata for playback step: %s", kept.error().description().c_str());
         return kept.error();
     }
     std::shared_ptr<QVPlaybackStep> keptStep = std::move(kept).value();
@@ -136,7 +136,7 @@ pf::Result<std::vector<std::uint64_t>> QVPlaybackEngine::indexesOfStepsToPlay(st
     for (std::uint64_t i = endIndex; i-- > first;) {
         auto step = steps_->partialStepWithIndex(i);
         if (!step) {
-            MVLogError("Error loading metadata for playback step: %s", step.error().debugDescription().c_str());
+            MVLogError("Error loading metadata for playback step: %s", step.error().description().c_str());
             return step.error();
         }
         if (!keptStep->shouldReplaceStepGoingForward(**step)) {
@@ -173,7 +173,7 @@ void QVPlaybackEngine::takeSnapshotIfNecessary() {
     if (lastSnapshot_) {
         auto stored =
             snapshots_->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(lastSnapshot_, lastSnapshotIndex_));
-        if (!stored) MVLogWarning("Could not store previous snapshot: %s", stored.error().debugDescription().c_str());
+        if (!stored) MVLogWarning("Could not store previous snapshot: %s", stored.error().description().c_str());
     }
     lastSnapshot_.reset();
     lastSnapshot_ = provider->takeSnapshot();
@@ -276,7 +276,7 @@ void QVPlaybackEngine::replaceLastSnapshotWithPredecessor() {
     lastSnapshotIndex_ = QVPlaybackNotFound;
     auto popped = snapshots_->popSnapshot();
     if (!popped) {
-        MVLogWarning("Could not load previous snapshot: %s", popped.error().debugDescription().c_str());
+        MVLogWarning("Could not load previous snapshot: %s", popped.error().description().c_str());
         return;
     }
     if (!*popped) return;
@@ -298,13 +298,13 @@ bool QVPlaybackEngine::canPerformQuickUndo() const {
              "Quick undo only possible after two or more steps");
     auto current = steps_->partialStepWithIndex(lastStepIndex_);
     if (!current) {
-        MVLogError("Could not load last step metadata for quick undo: %s", current.error().debugDescription().c_str());
+        MVLogError("Could not load last step metadata for quick undo: %s", current.error().description().c_str());
         return false;
     }
     auto previous = steps_->partialStepWithIndex(lastStepIndex_ - 1);
     if (!previous) {
         MVLogError("Could not load previous step metadata for quick undo: %s",
-                   previous.error().debugDescription().c_str());
+                   previous.error().description().c_str());
         return false;
     }
     return (*previous)->shouldReplaceStepGoingBackward(**current);
@@ -361,7 +361,7 @@ std::vector<std::uint64_t> QVPlaybackEngine::snapshotIndexesToRegenerateForTarge
         auto indexes = indexesOfStepsToPlay(from, i);
         if (!indexes) {
             MVLogWarning("Could not regenerate previous snapshots due to error loading steps: %s",
-                         indexes.error().debugDescription().c_str());
+                         indexes.error().description().c_str());
             break;
         }
         if (costForStepsWithIndexes(*indexes) > threshold) points.insert(i);
@@ -395,7 +395,7 @@ pf::Status QVPlaybackEngine::regeneratePreviousSnapshots(std::uint64_t targetInd
         for (std::uint64_t index : segment)
             if (auto readable = loadPlayableStep(index); !readable) {
                 MVLogError("Could not regenerate previous snapshots due to error: %s",
-                           readable.error().debugDescription().c_str());
+                           readable.error().description().c_str());
                 return readable.error();
             }
     lastSnapshot_.reset();
@@ -405,7 +405,7 @@ pf::Status QVPlaybackEngine::regeneratePreviousSnapshots(std::uint64_t targetInd
     for (std::uint64_t point : points) {
         if (auto replayed = replayFromIndex(previous, point); !replayed) {
             MVLogError("Could not regenerate previous snapshots due to error: %s",
-                       replayed.error().debugDescription().c_str());
+                       replayed.error().description().c_str());
             return replayed;
         }
         auto snapshot = provider->takeSnapshot();
@@ -415,7 +415,7 @@ pf::Status QVPlaybackEngine::regeneratePreviousSnapshots(std::uint64_t targetInd
         } else {
             auto stored = snapshots_->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(snapshot, point));
             if (!stored)
-                MVLogWarning("Could not store previous snapshot: %s", stored.error().debugDescription().c_str());
+                MVLogWarning("Could not store previous snapshot: %s", stored.error().description().c_str());
             previous = point;
         }
     }

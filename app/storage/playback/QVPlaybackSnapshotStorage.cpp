@@ -97,9 +97,9 @@ void QVPlaybackSnapshotStorage::removeEntryFiles(const std::shared_ptr<QVUndoSta
         auto removed = entry->removeObjectFiles();
         if (removed) return;
         if (discarded)
-            MVLogError("Error while removing discarded snapshot file: %s", removed.error().debugDescription().c_str());
+            MVLogError("Error while removing discarded snapshot file: %s", removed.error().description().c_str());
         else
-            MVLogError("Error while removing snapshot file: %s", removed.error().debugDescription().c_str());
+            MVLogError("Error while removing snapshot file: %s", removed.error().description().c_str());
     };
     // The writer's queue writes every texture's file, so a removal queued there lands after the
     // entry's own writes and before any later write of the same names. Other images are written

@@ -51,7 +51,7 @@ void QVPlaybackStepStorage::removeAllStepsFromIndex(std::uint64_t index) {
     if (index >= count()) return;
     for (std::uint64_t i = index; i < count(); ++i)
         if (auto removed = steps_[i]->removeObjectFiles(); !removed)
-            MVLogError("Error while removing stack object file: %s", removed.error().debugDescription().c_str());
+            MVLogError("Error while removing stack object file: %s", removed.error().description().c_str());
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(index), steps_.end());
     classNames_.erase(classNames_.begin() + static_cast<std::ptrdiff_t>(index), classNames_.end());
 }

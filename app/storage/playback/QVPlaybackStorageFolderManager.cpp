@@ -38,7 +38,7 @@ pf::Result<std::shared_ptr<QVPlaybackStorageFolderManager>> QVPlaybackStorageFol
 QVPlaybackStorageFolderManager::~QVPlaybackStorageFolderManager() {
     if (!cleanAfterUse_) return;
     if (auto cleaned = cleanDirectory(); !cleaned)
-        MVLogError("Error cleaning managed directory: %s", cleaned.error().debugDescription().c_str());
+        MVLogError("Error cleaning managed directory: %s", cleaned.error().description().c_str());
 }
 
 std::string QVPlaybackStorageFolderManager::folder() const {
@@ -102,7 +102,7 @@ pf::Error qv_playbackErrorWithErrors(const std::vector<pf::Error>& errors) {
 
 void QVPlaybackStorageFolderManager::updateBackupAttributes() {
     if (auto marked = mv_skipBackup(*fileManager_, excludeFromBackup_, folder()); !marked)
-        MVLogError("Failed setting managed folder backup attributes: %s", marked.error().debugDescription().c_str());
+        MVLogError("Failed setting managed folder backup attributes: %s", marked.error().description().c_str());
 }
 
 pf::Error qv_playbackInvalidDataError(const pf::Value& associatedData) {

@@ -26,7 +26,7 @@ void QVKeyProjects::loadMapping() {
     assetToKeyProject_.clear();
     auto stored = storageManager_->objectForKeyWithError(qv_keyForKeyProjects());
     if (!stored) {
-        MVLogError("The key projects cannot be read: %s", stored.error().debugDescription().c_str());
+        MVLogError("The key projects cannot be read: %s", stored.error().description().c_str());
         return;
     }
     if (stored->isNil()) return;
@@ -56,7 +56,7 @@ void QVKeyProjects::garbageCollect() {
 
 void QVKeyProjects::updateStorage() {
     if (auto stored = storageManager_->setObject(pf::Value(assetToKeyProject_), qv_keyForKeyProjects()); !stored)
-        MVLogError("Failed storing the key projects: %s", stored.error().debugDescription().c_str());
+        MVLogError("Failed storing the key projects: %s", stored.error().description().c_str());
 }
 
 void QVKeyProjects::post(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<QVProject>& project) {

@@ -124,7 +124,7 @@ pf::Result<QVProject::OpeningImages> QVProject::readOpeningImages() {
         const pf::Value& reason = why.userInfo()[QVUnderlyingErrorKey];
         MVLogError("Dropping step %zu (%s) of project %s: its image cannot be read: %s%s%s", unreadable + 1,
                    file.isString() ? file.string().c_str() : "no file", identifier().c_str(),
-                   why.debugDescription().c_str(), reason.isString() ? ": " : "",
+                   why.description().c_str(), reason.isString() ? ": " : "",
                    reason.isString() ? reason.string().c_str() : "");
         if (unreadable == 0) images.unedited.reset();
         undoStack()->dropItemAtIndex(unreadable);
@@ -184,7 +184,7 @@ pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
         setUndoStack(nullptr);
         // No stored record names the new folder: nothing in it is anybody's.
         if (auto cleaned = (*stack)->cleanStackDirectory(); !cleaned)
-            MVLogError("Failed removing an unrecorded history: %s", cleaned.error().debugDescription().c_str());
+            MVLogError("Failed removing an unrecorded history: %s", cleaned.error().description().c_str());
     });
 }
 
@@ -208,7 +208,7 @@ pf::Result<std::shared_ptr<MVTexture>> QVProject::moved(pf::Result<std::optional
     // Moving back reads no file: only the position changes.
     auto recorded = recordModification([&] {
         auto back = undo ? undoStack()->redoWithTargets({}) : undoStack()->undoWithTargets({});
-        if (!back) MVLogError("Failed moving the history back: %s", back.error().debugDescription().c_str());
+        if (!back) MVLogError("Failed moving the history back: %s", back.error().description().c_str());
     });
     if (!recorded) return recorded.error();
     return (*item)->get(textureKey).objectAs<MVTexture>();
@@ -236,7 +236,7 @@ std::size_t QVProject::dropStepsWithMissingFiles() {
 void QVProject::forgetUnrecordedHistory() {
     if (isRecorded() || !undoStack()) return;
     if (auto cleaned = undoStack()->cleanStackDirectory(); !cleaned)
-        MVLogError("Failed removing an unrecorded history: %s", cleaned.error().debugDescription().c_str());
+        MVLogError("Failed removing an unrecorded history: %s", cleaned.error().description().c_str());
     setUndoStack(nullptr);
     projectModified();
 }

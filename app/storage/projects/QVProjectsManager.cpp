@@ -126,7 +126,7 @@ pf::Result<bool> QVProjectsManager::disposeProject(const std::shared_ptr<QVProje
     } else {
         removeProjectFromCache(project->identifier());
         if (auto files = project->removeProjectFiles(); !files)
-            MVLogError("Failed removing project files from disk: %s", files.error().debugDescription().c_str());
+            MVLogError("Failed removing project files from disk: %s", files.error().description().c_str());
     }
     return true;
 }
@@ -188,7 +188,7 @@ pf::Status QVProjectsManager::setProjects(const std::optional<std::vector<std::s
     for (const auto& project : removals) {
         removeProjectFromCache(project->identifier());
         if (auto files = project->removeProjectFiles(); !files)
-            MVLogError("Failed removing project files from disk: %s", files.error().debugDescription().c_str());
+            MVLogError("Failed removing project files from disk: %s", files.error().description().c_str());
     }
     return {};
 }

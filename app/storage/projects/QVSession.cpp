@@ -278,7 +278,7 @@ pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
     if (!pushed) {
         if (filedForEdit)
             if (auto removed = unsavedProjects_->removeProject(project_); !removed)
-                MVLogError("Failed removing an unedited project: %s", removed.error().debugDescription().c_str());
+                MVLogError("Failed removing an unedited project: %s", removed.error().description().c_str());
         return failed(pushed);
     }
     if (firstEdit) keyProjects_->setKeyProject(project_, project_->sourceAsset());

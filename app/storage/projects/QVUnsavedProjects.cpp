@@ -31,7 +31,7 @@ std::shared_ptr<QVUnsavedProjects> QVUnsavedProjects::make(std::shared_ptr<QVPro
             if (self->sessionsSettings_->isFallback()) return;
             self->capacityChosen_ = true;
             if (auto set = self->setCapacity(change.newValue.uintValue()); !set)
-                MVLogError("Failed applying the unsaved sessions capacity: %s", set.error().debugDescription().c_str());
+                MVLogError("Failed applying the unsaved sessions capacity: %s", set.error().description().c_str());
         });
     return unsaved;
 }

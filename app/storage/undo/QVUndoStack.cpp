@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 QVUndoStack::~QVUndoStack() {
     if (!ownsFolder_ || !cleanAfterUse()) return;
     if (auto cleaned = cleanStackDirectory(); !cleaned)
-        MVLogError("Error cleaning stack directory: %s", cleaned.error().debugDescription().c_str());
+        MVLogError("Error cleaning stack directory: %s", cleaned.error().description().c_str());
 }
 
 pf::Result<std::shared_ptr<QVUndoStack>> QVUndoStack::initWithPath(std::shared_ptr<QVFilePath> path, bool cleanAfterUse,
@@ -81,7 +81,7 @@ pf::Result<QVUndoStack::StagedPush> QVUndoStack::stagePushItem(const pf::Diction
 void QVUndoStack::removeFilesOfObjects(const std::vector<std::shared_ptr<QVUndoStackObject>>& objects) {
     for (const auto& object : objects)
         if (auto removed = object->removeObjectFiles(); !removed)
-            MVLogError("Error while removing stack object file: %s", removed.error().debugDescription().c_str());
+            MVLogError("Error while removing stack object file: %s", removed.error().description().c_str());
 }
 
 void QVUndoStack::commitPush(StagedPush& push) {
@@ -117,7 +117,7 @@ void QVUndoStack::removeObjectsFromStackInRange(std::size_t location, std::size_
     auto items = stack();
     for (std::size_t i = location; i < location + length; ++i)
         if (auto removed = items[i]->removeObjectFiles(); !removed)
-            MVLogError("Error while removing stack object file: %s", removed.error().debugDescription().c_str());
+            MVLogError("Error while removing stack object file: %s", removed.error().description().c_str());
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(location),
                 items.begin() + static_cast<std::ptrdiff_t>(location + length));
     setStack(std::move(items));
@@ -244,7 +244,7 @@ void QVUndoStack::setExcludeFromBackup(bool exclude) {
     if (exclude == excludeFromBackup()) return;
     setExcludeFromBackupFlag(exclude);
     if (auto marked = mv_skipBackup(*pf::FileManager::defaultManager(), exclude, folder()); !marked)
-        MVLogError("Failed setting undo stack backup attributes: %s", marked.error().debugDescription().c_str());
+        MVLogError("Failed setting undo stack backup attributes: %s", marked.error().description().c_str());
 }
 
 pf::Status QVUndoStack::didLoad() {

@@ -22,7 +22,7 @@ const QVUndoStackImageClass& QVUndoStackImageClass::texture() {
         if (!texture) {
             pf::Dictionary info{{pf::Error::DescriptionKey, "The image file could not be loaded"},
                                 {QVFailingItemKey, path},
-                                {QVUnderlyingErrorKey, texture.error().debugDescription()}};
+                                {QVUnderlyingErrorKey, texture.error().description()}};
             return pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed, pf::Value(std::move(info)));
         }
         return pf::Value(std::move(texture).value());

@@ -65,12 +65,12 @@ void QVActivityIndicatorViewController::addActivityIndicatorSubview() {
     const auto& root = view();
     root->addSubview(activityIndicatorView_);
     if (pf::Status s = activityIndicatorView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Activity overlay layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Activity overlay layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         activityIndicatorView_->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         activityIndicatorView_->centerYAnchor().constraintEqualTo(root->centerYAnchor()),
     });
-    if (!layout) MVLogError("Activity overlay layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Activity overlay layout: %s", layout.error().description().c_str());
 }
 
 void QVActivityIndicatorViewController::addCancellationButtonSubview() {
@@ -82,14 +82,14 @@ void QVActivityIndicatorViewController::addCancellationButtonSubview() {
         shared_from_this(), [this](pf::Control&, pf::Event*) { cancellationButtonTapped(); },
         pf::ControlEventTouchUpInside);
     if (pf::Status s = cancellationButton_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Activity overlay layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Activity overlay layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         cancellationButton_->widthAnchor().constraintEqualTo(root->widthAnchor()),
         cancellationButton_->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         cancellationButton_->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
         cancellationButton_->heightAnchor().constraintEqualToConstant(cancellationButtonHeight()),
     });
-    if (!layout) MVLogError("Activity overlay layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Activity overlay layout: %s", layout.error().description().c_str());
 }
 
 pf::Color QVActivityIndicatorViewController::activityIndicatorColor() const {

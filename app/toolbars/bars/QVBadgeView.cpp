@@ -31,7 +31,7 @@ void QVBadgeView::setUp() {
     // text and as high as the image itself.
     for (pf::View* v : {static_cast<pf::View*>(backgroundView_.get()), static_cast<pf::View*>(badgeCountLabel_.get())})
         if (pf::Status s = v->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-            MVLogError("Badge layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Badge layout: %s", s.error().description().c_str());
     pf::Status layout = pf::LayoutConstraint::activate({
         badgeCountLabel_->centerXAnchor().constraintEqualTo(centerXAnchor()),
         badgeCountLabel_->centerYAnchor().constraintEqualTo(centerYAnchor()),
@@ -40,7 +40,7 @@ void QVBadgeView::setUp() {
         backgroundView_->widthAnchor().constraintEqualTo(badgeCountLabel_->widthAnchor(), kCapInset),
         backgroundView_->heightAnchor().constraintEqualToConstant(kBadgeSide),
     });
-    if (!layout) MVLogError("Badge layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Badge layout: %s", layout.error().description().c_str());
     setBadgeCount(0);
 }
 

@@ -21,7 +21,7 @@ void QVBadgedTopBarButton::setupBadgeView() {
     badgeView_->setUserInteractionEnabled(false);
     addSubview(badgeView_);
     if (pf::Status s = badgeView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Top bar badge layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Top bar badge layout: %s", s.error().description().c_str());
     // The badge view has no size of its own (its pill is centred on it), so it takes its pill's
     // size: otherwise its width is left free and the solver may turn it negative, which moves the
     // pinned left edge to the far side of the pill.
@@ -32,7 +32,7 @@ void QVBadgedTopBarButton::setupBadgeView() {
         badgeView_->leftAnchor().constraintEqualTo(rightAnchor(), -10),
         badgeView_->centerYAnchor().constraintEqualTo(centerYAnchor(), -9),
     });
-    if (!layout) MVLogError("Top bar badge layout: %s", layout.error().debugDescription().c_str());
+    if (!layout) MVLogError("Top bar badge layout: %s", layout.error().description().c_str());
 }
 
 std::uint64_t QVBadgedTopBarButton::badgeCount() const {

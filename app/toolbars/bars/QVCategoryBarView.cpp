@@ -82,7 +82,7 @@ std::shared_ptr<QVHighlightingButton> QVCategoryBarView::categoryButtonWithCateg
     qv_setObjectTag(*button, pf::Value(category));
     addSubview(button);
     if (pf::Status s = button->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Category bar layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Category bar layout: %s", s.error().description().c_str());
     return button;
 }
 

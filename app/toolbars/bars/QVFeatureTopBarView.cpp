@@ -58,7 +58,7 @@ void QVFeatureTopBarView::setupWithFeatureName(const std::string& featureName) {
 void QVFeatureTopBarView::addLaidOutSubview(const std::shared_ptr<pf::View>& view) {
     addSubview(view);
     if (pf::Status s = view->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Feature top bar layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Feature top bar layout: %s", s.error().description().c_str());
 }
 
 void QVFeatureTopBarView::setupRejectButton() {

@@ -12,7 +12,7 @@
 
 namespace {
 void qvSavingLogLayout(const pf::Status& status) {
-    if (!status) MVLogError("Saving progress layout: %s", status.error().debugDescription().c_str());
+    if (!status) MVLogError("Saving progress layout: %s", status.error().description().c_str());
 }
 
 void qvSavingActivate(pf::View& view, const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {

@@ -9,7 +9,7 @@ namespace {
 std::shared_ptr<const QVStateBarButtonModel> stateBarButtonModel(const pf::Dictionary& values) {
     auto made = pf::Model::withDictionary<QVStateBarButtonModel>(values);
     // The tables are written below; a key they cannot hold is a fault of this file.
-    MVAssert(made.ok(), "State bar button model: %s", made ? "" : made.error().debugDescription().c_str());
+    MVAssert(made.ok(), "State bar button model: %s", made ? "" : made.error().description().c_str());
     return std::move(made).value();
 }
 

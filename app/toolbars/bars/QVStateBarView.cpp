@@ -21,12 +21,12 @@ namespace {
 
 void activateStateBarConstraints(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("State bar layout: %s", s.error().debugDescription().c_str());
+        MVLogError("State bar layout: %s", s.error().description().c_str());
 }
 
 void useStateBarConstraintLayout(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("State bar layout: %s", s.error().debugDescription().c_str());
+        MVLogError("State bar layout: %s", s.error().description().c_str());
 }
 
 // A 1 by 1 point image of the colour; none without a colour (no category).

@@ -13,12 +13,12 @@ namespace {
 
 void qvDeletionViewActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Cell deletion view layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Cell deletion view layout: %s", s.error().description().c_str());
 }
 
 void qvDeletionViewUseConstraints(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Cell deletion view layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Cell deletion view layout: %s", s.error().description().c_str());
 }
 
 }  // namespace

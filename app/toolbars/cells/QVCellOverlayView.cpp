@@ -14,7 +14,7 @@ QVCellOverlayView::QVCellOverlayView(const pf::Rect& frame) : pf::View(frame) {
 
 namespace {
 void qvOverlayLogLayout(const pf::Status& status) {
-    if (!status) MVLogError("Cell overlay layout: %s", status.error().debugDescription().c_str());
+    if (!status) MVLogError("Cell overlay layout: %s", status.error().description().c_str());
 }
 }  // namespace
 

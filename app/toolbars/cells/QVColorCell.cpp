@@ -43,7 +43,7 @@ void QVColorCell::setupColorView() {
             wheelView_->centerXAnchor().constraintEqualTo(colorView_->centerXAnchor()),
             wheelView_->centerYAnchor().constraintEqualTo(colorView_->centerYAnchor()),
         });
-    if (!s) MVLogError("Colour cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Colour cell layout: %s", s.error().description().c_str());
 }
 
 double QVColorCell::colorHeight() {

@@ -26,7 +26,7 @@ void QVImageCell::setupImageView() {
             imageView_->bottomAnchor().constraintEqualTo(containerView()->bottomAnchor()),
             imageView_->rightAnchor().constraintEqualTo(containerView()->rightAnchor()),
         });
-    if (!s) MVLogError("Image cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Image cell layout: %s", s.error().description().c_str());
 }
 
 void QVImageCell::setupValueLabel() {
@@ -41,7 +41,7 @@ void QVImageCell::setupValueLabel() {
             valueLabel_->centerXAnchor().constraintEqualTo(imageView_->centerXAnchor()),
             valueLabel_->centerYAnchor().constraintEqualTo(imageView_->centerYAnchor()),
         });
-    if (!s) MVLogError("Image cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Image cell layout: %s", s.error().description().c_str());
 }
 
 void QVImageCell::setFeatureItem(const QVFeatureItemPtr& item) {

@@ -15,7 +15,7 @@
 
 namespace {
 void qvLargeImageCellLogLayout(const pf::Status& status) {
-    if (!status) MVLogError("Large image cell layout: %s", status.error().debugDescription().c_str());
+    if (!status) MVLogError("Large image cell layout: %s", status.error().description().c_str());
 }
 
 void qvLargeImageCellPinEdges(pf::View& view, pf::View& to) {

@@ -24,7 +24,7 @@ void QVNamedItemCell::setupTitleLabel() {
             titleLabel_->centerXAnchor().constraintEqualTo(containerView()->centerXAnchor()),
             titleLabel_->topAnchor().constraintEqualTo(containerView()->centerYAnchor(), titleLabelOffset()),
         });
-    if (!s) MVLogError("Named item cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Named item cell layout: %s", s.error().description().c_str());
 }
 
 double QVNamedItemCell::titleLabelOffset() {

@@ -27,7 +27,7 @@ void QVOptionCell::setupImageView() {
             imageView_->centerXAnchor().constraintEqualTo(containerView()->centerXAnchor()),
             imageView_->bottomAnchor().constraintEqualTo(containerView()->centerYAnchor(), imageOffset()),
         });
-    if (!s) MVLogError("Option cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Option cell layout: %s", s.error().description().c_str());
 }
 
 double QVOptionCell::imageOffset() {
@@ -48,7 +48,7 @@ void QVOptionCell::setupHighlightingView() {
             highlightingView_->bottomAnchor().constraintEqualTo(bottomAnchor(), -kHighlightingViewBottomInset),
             highlightingView_->centerXAnchor().constraintEqualTo(centerXAnchor()),
         });
-    if (!s) MVLogError("Option cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Option cell layout: %s", s.error().description().c_str());
 }
 
 void QVOptionCell::setImageName(std::optional<std::string> name) {

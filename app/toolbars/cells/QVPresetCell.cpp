@@ -28,14 +28,14 @@ void QVPresetCell::setupDeletionView() {
     deletionView_ = QVCellDeletionView::make(pf::Rect::zero());
     containerView()->addSubview(deletionView_);
     if (pf::Status s = deletionView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Preset cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Preset cell layout: %s", s.error().description().c_str());
 }
 
 void QVPresetCell::replaceModeConstraints(std::vector<std::shared_ptr<pf::LayoutConstraint>> constraints) {
     pf::LayoutConstraint::deactivate(modeConstraints_);
     modeConstraints_ = std::move(constraints);
     if (pf::Status s = pf::LayoutConstraint::activate(modeConstraints_); !s)
-        MVLogError("Preset cell layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Preset cell layout: %s", s.error().description().c_str());
 }
 
 void QVPresetCell::layoutViewsForSelectionMode() {

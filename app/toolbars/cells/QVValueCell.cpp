@@ -24,7 +24,7 @@ void QVValueCell::setupValueLabel() {
             valueLabel_->centerXAnchor().constraintEqualTo(containerView()->centerXAnchor()),
             valueLabel_->bottomAnchor().constraintEqualTo(containerView()->centerYAnchor(), valueLabelOffset()),
         });
-    if (!s) MVLogError("Value cell layout: %s", s.error().debugDescription().c_str());
+    if (!s) MVLogError("Value cell layout: %s", s.error().description().c_str());
 }
 
 double QVValueCell::valueLabelOffset() {

@@ -9,7 +9,7 @@
 namespace {
 
 void logPaneLayoutFailure(const pf::Status& status, const char* what) {
-    if (!status) MVLogError("Pane layout (%s): %s", what, status.error().debugDescription().c_str());
+    if (!status) MVLogError("Pane layout (%s): %s", what, status.error().description().c_str());
 }
 
 }  // namespace

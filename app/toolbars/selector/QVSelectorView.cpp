@@ -52,14 +52,14 @@ void QVSelectorView::setupWithLayout(std::shared_ptr<pf::CollectionViewFlowLayou
 
     addSubview(collectionView_);
     if (pf::Status s = collectionView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
-        MVLogError("Selector view layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Selector view layout: %s", s.error().description().c_str());
     pf::Status pinned = pf::LayoutConstraint::activate({
         collectionView_->leftAnchor().constraintEqualTo(leftAnchor()),
         collectionView_->rightAnchor().constraintEqualTo(rightAnchor()),
         collectionView_->topAnchor().constraintEqualTo(topAnchor()),
         collectionView_->bottomAnchor().constraintEqualTo(bottomAnchor()),
     });
-    if (!pinned) MVLogError("Selector view layout: %s", pinned.error().debugDescription().c_str());
+    if (!pinned) MVLogError("Selector view layout: %s", pinned.error().description().c_str());
 
     auto self = std::static_pointer_cast<QVSelectorView>(shared_from_this());
     collectionView_->setDataSource(std::shared_ptr<pf::CollectionViewDataSource>(self, self.get()));

@@ -23,7 +23,7 @@ namespace {
 
 void qvCatalogActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Tutorials catalog layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Tutorials catalog layout: %s", s.error().description().c_str());
 }
 
 template <class T>
@@ -162,7 +162,7 @@ void QVTutorialsCatalogItemCellView::thumbnailArrived(const pf::Url& url, std::o
         return;
     }
     MVLogWarning("Could not load catalog image '%s': %s", url.absoluteString().c_str(),
-                 error ? error->debugDescription().c_str() : "");
+                 error ? error->description().c_str() : "");
     if (auto delegate = delegate_.lock()) delegate->tutorialsCatalogItemCellViewFailedLoadingResource(*this, error);
 }
 

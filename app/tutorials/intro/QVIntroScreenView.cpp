@@ -109,7 +109,7 @@ void QVIntroScreenView::remakeConstraints() {
         c.push_back(fill);
     }
     if (pf::Status s2 = pf::LayoutConstraint::activate(c); !s2)
-        MVLogError("Intro screen layout: %s", s2.error().debugDescription().c_str());
+        MVLogError("Intro screen layout: %s", s2.error().description().c_str());
     ++rebuilds_;
     setNeedsLayout();
 }

@@ -59,7 +59,7 @@ void QVIntroScreenViewController::buildIntroScreenView() {
                                                        introScreenView_->topAnchor().constraintEqualTo(root->topAnchor()),
                                                        introScreenView_->bottomAnchor().constraintEqualTo(root->bottomAnchor())});
         !s)
-        MVLogError("Intro page layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Intro page layout: %s", s.error().description().c_str());
 }
 
 void QVIntroScreenViewController::buildVideoView() {
@@ -72,7 +72,7 @@ void QVIntroScreenViewController::buildVideoView() {
                                                        videoView_->topAnchor().constraintEqualTo(content->topAnchor()),
                                                        videoView_->bottomAnchor().constraintEqualTo(content->bottomAnchor())});
         !s)
-        MVLogError("Intro page layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Intro page layout: %s", s.error().description().c_str());
 }
 
 namespace {

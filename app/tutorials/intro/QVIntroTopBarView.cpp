@@ -31,7 +31,7 @@ std::shared_ptr<QVIntroTopBarView> QVIntroTopBarView::setupTopOfScreen(
                                                            bar->leftAnchor().constraintEqualTo(root->leftAnchor()),
                                                            bar->rightAnchor().constraintEqualTo(root->rightAnchor())});
             !s)
-            MVLogError("Intro top bar layout: %s", s.error().debugDescription().c_str());
+            MVLogError("Intro top bar layout: %s", s.error().description().c_str());
         return bar;
     }
     if (navigation->viewControllers().size() != 1) QVMenuBackButton::installOn(screen, std::move(back));
@@ -67,7 +67,7 @@ void QVIntroTopBarView::setup() {
              discardButton_->centerYAnchor().constraintEqualTo(centerYAnchor()),
              discardButton_->leftAnchor().constraintEqualTo(leftAnchor(), 2)});
         !s)
-        MVLogError("Intro top bar layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Intro top bar layout: %s", s.error().description().c_str());
 }
 
 std::string QVIntroTopBarView::title() const {

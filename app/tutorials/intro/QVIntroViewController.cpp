@@ -38,7 +38,7 @@ namespace {
 
 void qvIntroActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Intro layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Intro layout: %s", s.error().description().c_str());
 }
 
 }  // namespace

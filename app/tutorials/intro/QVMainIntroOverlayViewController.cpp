@@ -20,7 +20,7 @@ namespace {
 
 void qvOverlayActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Intro overlay layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Intro overlay layout: %s", s.error().description().c_str());
 }
 
 }  // namespace

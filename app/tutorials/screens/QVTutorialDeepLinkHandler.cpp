@@ -85,7 +85,7 @@ void QVTutorialDeepLinkHandler::catalogArrived(const pf::Url& deepLink, const st
     if (error && !cancelled)
         MVLogWarning("The tutorials catalog for %s did not come: %s",
                      QVDeepLinkHandlerRouter::shownLink(deepLink.absoluteString()).c_str(),
-                     error->debugDescription().c_str());
+                     error->description().c_str());
     if (auto activity = activity_.lock()) activity->endActivityIndication();
     auto active = context->activeViewController();
     if (!active) return;

@@ -16,7 +16,7 @@ namespace {
 
 void qvSlideActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Tutorial slide layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Tutorial slide layout: %s", s.error().description().c_str());
 }
 
 std::vector<std::shared_ptr<pf::LayoutConstraint>> qvEdges(pf::View& view, pf::View& to) {

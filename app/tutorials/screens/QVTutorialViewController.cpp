@@ -46,7 +46,7 @@ namespace {
 
 void qvTutorialActivate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints) {
     if (pf::Status s = pf::LayoutConstraint::activate(constraints); !s)
-        MVLogError("Tutorial layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Tutorial layout: %s", s.error().description().c_str());
 }
 
 std::string qvDefaultText(const std::string& key) {
@@ -278,7 +278,7 @@ void QVTutorialViewController::imagesArrived(std::optional<QVTutorialImages> ima
     std::string list;
     for (const auto& url : tutorial_->allImageURLs()) list += (list.empty() ? "" : ", ") + url.absoluteString();
     MVLogWarning("Could not load tutorial images: %s - %s", list.c_str(),
-                 error ? error->debugDescription().c_str() : "");
+                 error ? error->description().c_str() : "");
     auto alert = QVAlertViewController::remoteResourceLoadingFailedAlertWithFeatureCategory(QVCategory(QVCategoryMain));
     std::weak_ptr<QVTutorialViewController> weakSelf = self();
     alert->setHandler([weakSelf](std::uint64_t) {
@@ -571,7 +571,7 @@ void QVTutorialViewController::redirectToAppStore(const QVRedirectionInfo& info)
                                 strong->activityIndicatorView_->stopAnimating();
                                 if (!page) {
                                     MVLogWarning("Store redirection failed: %s",
-                                                 page.error().debugDescription().c_str());
+                                                 page.error().description().c_str());
                                     strong->presentViewController(appStoreRedirectAlert(), true);
                                     return;
                                 }

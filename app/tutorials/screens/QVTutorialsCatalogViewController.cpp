@@ -62,7 +62,7 @@ void QVTutorialsCatalogViewController::viewDidLoad() {
              activityIndicatorView_->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
              activityIndicatorView_->centerYAnchor().constraintEqualTo(root->centerYAnchor())});
         !s)
-        MVLogError("Tutorials catalog layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Tutorials catalog layout: %s", s.error().description().c_str());
     loadTutorials();
 }
 

@@ -63,7 +63,7 @@ bool QVSignal::eventPasses(const std::shared_ptr<pf::Predicate>& predicate, cons
     auto passes = qv_safeEvaluateWithObject(*predicate, pf::Value(event));
     if (!passes) {
         MVLogError("Signal predicate '%s' cannot be evaluated on %s: %s", predicate->predicateFormat().c_str(),
-                   event ? event->objectClass().name().c_str() : "(null)", passes.error().debugDescription().c_str());
+                   event ? event->objectClass().name().c_str() : "(null)", passes.error().description().c_str());
         return false;
     }
     return *passes;

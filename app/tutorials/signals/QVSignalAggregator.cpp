@@ -33,7 +33,7 @@ void QVSignalAggregator::signalStruck(QVSignal& signal) {
     auto holds = evaluate(signalValues_);
     if (!holds) {
         MVLogError("Aggregator predicate '%s' cannot be evaluated: %s", predicate()->predicateFormat().c_str(),
-                   holds.error().debugDescription().c_str());
+                   holds.error().description().c_str());
         return;
     }
     if (*holds) notifyDelegate();

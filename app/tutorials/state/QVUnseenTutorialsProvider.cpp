@@ -26,7 +26,7 @@ void QVUnseenTutorialsProvider::bootstrapSeenTutorialsIfNeeded(const std::shared
     markAllTutorialsAsSeen(catalog);
     if (!storage_) return;
     if (pf::Status stored = storage_->setObject(pf::Value(true), qv_keyForBootstrapSeenTutorialsKeys()); !stored)
-        MVLogError("Could not store the seen tutorials' first run: %s", stored.error().debugDescription().c_str());
+        MVLogError("Could not store the seen tutorials' first run: %s", stored.error().description().c_str());
 }
 
 void QVUnseenTutorialsProvider::updateRecentTutorials(const std::shared_ptr<QVTutorialsCatalog>& catalog) {
@@ -67,7 +67,7 @@ void QVUnseenTutorialsProvider::addTutorialKeysToSeen(const pf::Set& keys) {
     for (const pf::Value& key : keys) seen.insert(key);
     if (storage_) {
         if (pf::Status stored = storage_->setObject(pf::Value(seen), qv_keyForSeenTutorialsKeys()); !stored)
-            MVLogError("Could not store the seen tutorials: %s", stored.error().debugDescription().c_str());
+            MVLogError("Could not store the seen tutorials: %s", stored.error().description().c_str());
     }
     updateUnseenTutorialsCount();
 }

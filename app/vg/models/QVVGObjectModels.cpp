@@ -245,7 +245,7 @@ void QVVGObjectPropertiesModel::retrieveProperties(const QVVGPropertyMap& map, c
         auto value = object.valueForKey(property);
         MVAssert(value.ok() && !value->isNil(), "value");
         auto status = setValueForKey(*value, field);
-        MVAssert(status.ok(), "%s", status ? "" : status.error().debugDescription().c_str());
+        MVAssert(status.ok(), "%s", status ? "" : status.error().description().c_str());
     }
 }
 
@@ -268,7 +268,7 @@ pf::Status QVVGObjectPropertiesModel::applyProperties(const QVVGPropertyMap& map
     }
     for (const auto& [property, value] : values) {
         auto status = object.setValueForKey(value, property);
-        MVAssert(status.ok(), "%s", status ? "" : status.error().debugDescription().c_str());
+        MVAssert(status.ok(), "%s", status ? "" : status.error().description().c_str());
     }
     return {};
 }

@@ -43,7 +43,7 @@ void qvReplaceWithDrawingOverTransparency(MVTexture& texture, const std::functio
     cv::Mat pixels(height, width, CV_8UC4);
     {
         auto made = pf::BitmapContext::makeDirect(width, height);
-        MVAssert(made.ok(), "Failed creating bitmap context: %s", made.error().debugDescription().c_str());
+        MVAssert(made.ok(), "Failed creating bitmap context: %s", made.error().description().c_str());
         pf::BitmapContext& context = **made;
         draw(context);
         context.flush();
@@ -494,7 +494,7 @@ void QVVGRenderProcessor::setObjectModificationModels(const pf::Array& models) {
     for (std::size_t i = 0; i < n; ++i) {
         const pf::Status status = typed[i]->applyToVGObject(*providers_[i]->vgObject());
         if (!status.ok()) {
-            MVLogError("Object models refused: %s", status.error().debugDescription().c_str());
+            MVLogError("Object models refused: %s", status.error().description().c_str());
             for (std::size_t j = 0; j <= i; ++j) static_cast<void>(current[j]->applyToVGObject(*providers_[j]->vgObject()));
             synchronizeControlQuads();
             return;

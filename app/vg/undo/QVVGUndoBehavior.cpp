@@ -247,14 +247,14 @@ void QVVGUndoBehavior::pushVGPlaybackStep(const std::shared_ptr<QVVGPlaybackStep
     const auto engine = playbackEngine();
     if (!engine) return;
     if (auto pushed = engine->pushStep(step, *this); !pushed)
-        MVLogError("Could not push VG playback step: %s", pushed.error().debugDescription().c_str());
+        MVLogError("Could not push VG playback step: %s", pushed.error().description().c_str());
 }
 
 void QVVGUndoBehavior::pushCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
     const auto engine = playbackEngine();
     if (!engine) return;
     if (auto pushed = engine->pushStep(step, *this); !pushed)
-        MVLogError("Could not push custom VG playback step: %s", pushed.error().debugDescription().c_str());
+        MVLogError("Could not push custom VG playback step: %s", pushed.error().description().c_str());
 }
 
 std::shared_ptr<QVPlaybackSnapshot> QVVGUndoBehavior::takeSnapshot() {

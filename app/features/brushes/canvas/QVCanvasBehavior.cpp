@@ -74,7 +74,7 @@ void QVCanvasBehavior::clearWithColor(MVVector4 color, bool undoable) {
     auto step = QVCanvasClearPlaybackStep::initWithColor(color);
     if (auto engine = playbackEngine())
         if (auto pushed = engine->pushStep(step, *this); !pushed)
-            MVLogError("Could not push canvas clear playback step: %s", pushed.error().debugDescription().c_str());
+            MVLogError("Could not push canvas clear playback step: %s", pushed.error().description().c_str());
 }
 
 std::shared_ptr<QVFeatureInteraction> QVCanvasBehavior::interaction() const {
@@ -152,7 +152,7 @@ void QVCanvasBehavior::mvPainterDidFinishStroke(MVPainter& painter, const std::s
         step->setCost(kStrokeCost);
         if (auto engine = playbackEngine())
             if (auto pushed = engine->pushStep(step, *this); !pushed)
-                MVLogError("Could not push canvas stroke playback step: %s", pushed.error().debugDescription().c_str());
+                MVLogError("Could not push canvas stroke playback step: %s", pushed.error().description().c_str());
     }
     // The step holds the stroke; the painter's list of finished strokes need not grow.
     painter.clearStrokes();
@@ -282,12 +282,12 @@ void QVCanvasBehavior::playStep(const std::shared_ptr<QVPlaybackStep>& step) {
         } else if (auto built = replayBrushForStep(*stroke)) {
             brush = std::move(built).value();
         } else {
-            MVLogError("Could not replay canvas stroke: %s", built.error().debugDescription().c_str());
+            MVLogError("Could not replay canvas stroke: %s", built.error().description().c_str());
             return;
         }
         painter_->setBrush(std::move(brush));
         if (auto painted = painter_->paintStroke(stroke->painterStroke()); !painted)
-            MVLogError("Could not replay canvas stroke: %s", painted.error().debugDescription().c_str());
+            MVLogError("Could not replay canvas stroke: %s", painted.error().description().c_str());
         return;
     }
     if (auto clear = std::dynamic_pointer_cast<QVCanvasClearPlaybackStep>(step)) {
@@ -303,5 +303,5 @@ void QVCanvasBehavior::playStep(const std::shared_ptr<QVPlaybackStep>& step) {
 void QVCanvasBehavior::pushCustomStep(const std::shared_ptr<QVPlaybackStep>& step) {
     if (auto engine = playbackEngine())
         if (auto pushed = engine->pushStep(step, *this); !pushed)
-            MVLogError("Could not push custom canvas playback step: %s", pushed.error().debugDescription().c_str());
+            MVLogError("Could not push custom canvas playback step: %s", pushed.error().description().c_str());
 }

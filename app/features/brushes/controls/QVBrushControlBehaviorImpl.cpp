@@ -200,7 +200,7 @@ void QVBrushControlBehaviorImpl::setBrushValue(double value, std::string_view ke
         auto adjusted = adjustment->modelForModel(model, pf::Dictionary{{std::string(keyPath), pf::Value(fraction)}});
         if (!adjusted.ok()) {
             MVLogError("The brush keeps its %.*s: %s", int(keyPath.size()), keyPath.data(),
-                       adjusted.error().debugDescription().c_str());
+                       adjusted.error().description().c_str());
             return;
         }
         provider->applyModel(*adjusted);
@@ -211,7 +211,7 @@ void QVBrushControlBehaviorImpl::setBrushValue(double value, std::string_view ke
     qv_minValueMaxValueForKeyPath(*target_, min, max, targetKey);
     auto status = target_->setValueForKeyPath(pf::Value(brushControlValueAtFraction(fraction, min, max)), targetKey);
     if (!status.ok())
-        MVLogError("The brush keeps its %s: %s", targetKey.c_str(), status.error().debugDescription().c_str());
+        MVLogError("The brush keeps its %s: %s", targetKey.c_str(), status.error().description().c_str());
 }
 
 void QVBrushControlBehaviorImpl::describe(pf::ClassDescription<QVBrushControlBehaviorImpl>& d) {

@@ -59,7 +59,7 @@ std::shared_ptr<QVBrushEffectModel> QVBrushEffectModel::modelFromBrushEffect(
     if (const auto* colors = dynamic_cast<const MVBrushColorDynamicsEffect*>(effect.get()))
         if (colors->secondaryColor()) values.set(pf::Value("secondaryColor"), pf::Value::fromStruct(mv_mvVector(*colors->secondaryColor())));
     auto model = pf::Model::withDictionary(cls, values);
-    MVAssert(model.ok(), "%s", model ? "" : model.error().debugDescription().c_str());
+    MVAssert(model.ok(), "%s", model ? "" : model.error().description().c_str());
     return std::static_pointer_cast<QVBrushEffectModel>(std::move(model).value());
 }
 
@@ -87,7 +87,7 @@ pf::Status QVBrushEffectModel::applyToEffect(MVBrushEffect& effect) const {
         auto value = valueForKey(field);
         if (!value || value->isNil() || value->isNull()) continue;
         auto status = effect.setValueForKey(*value, key);
-        MVAssert(status.ok(), "%s", status ? "" : status.error().debugDescription().c_str());
+        MVAssert(status.ok(), "%s", status ? "" : status.error().description().c_str());
     }
     return {};
 }

@@ -129,7 +129,7 @@ pf::Status QVBrushModel::validateMappedValue(const MVBrush& brush, const std::st
 
 void QVBrushModel::applyMappedValue(MVBrush& brush, const std::string& key, const pf::Value& value) const {
     auto status = brush.setValueForKey(value, key);
-    MVAssert(status.ok(), "%s", status ? "" : status.error().debugDescription().c_str());
+    MVAssert(status.ok(), "%s", status ? "" : status.error().description().c_str());
 }
 
 pf::Value QVBrushModel::mappedValueOfBrush(const MVBrush& brush, const std::string& key) const {
@@ -196,7 +196,7 @@ void QVBrushModel::applyEffectsToBrush(MVBrush& brush) const {
                                              static_cast<const QVBrushEffectModel*>(colorDynamicsEffect().get())}) {
         if (!effect) continue;
         auto status = effect->applyToBrush(brush);
-        MVAssert(status.ok(), "%s", status ? "" : status.error().debugDescription().c_str());
+        MVAssert(status.ok(), "%s", status ? "" : status.error().description().c_str());
     }
 }
 
@@ -241,7 +241,7 @@ void QVBrushModel::applyPropertiesOfBrush(const MVBrush& brush, QVBrushModel& mo
         const pf::Value value = model.mappedValueOfBrush(brush, key);
         if (value.isNil() || value.isNull()) continue;
         auto status = model.setValueForKey(value, field);
-        MVAssert(status.ok(), "%s", status ? "" : status.error().debugDescription().c_str());
+        MVAssert(status.ok(), "%s", status ? "" : status.error().description().c_str());
     }
 }
 

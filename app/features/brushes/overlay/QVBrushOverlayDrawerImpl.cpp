@@ -126,11 +126,11 @@ void QVBrushOverlayDrawerImpl::drawStrokes() {
         const std::uint64_t seed = seeds_ ? (*seeds_)[i] : 0;
         if (pf::Status status = brush->setRandomState(*MVBrushRandomState::randomStateWithSeed(seed, *brush));
             !status.ok()) {
-            MVLogError("A sample stroke of the brush overlay is left out: %s", status.error().debugDescription().c_str());
+            MVLogError("A sample stroke of the brush overlay is left out: %s", status.error().description().c_str());
             continue;
         }
         if (pf::Status status = painter_->paintStroke(strokeList_[i]); !status.ok())
-            MVLogError("A sample stroke of the brush overlay is left out: %s", status.error().debugDescription().c_str());
+            MVLogError("A sample stroke of the brush overlay is left out: %s", status.error().description().c_str());
     }
 }
 

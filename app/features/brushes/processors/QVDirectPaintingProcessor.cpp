@@ -37,7 +37,7 @@ std::shared_ptr<QVBrushModel> directPaintingBuiltInModel(const char* json, const
     auto parsed = pf::Json::parse(json);
     MVAssert(parsed.ok(), "%s", failure);
     auto model = pf::JsonModelAdapter::modelFromJson<QVBrushModel>(*parsed);
-    MVAssert(model.ok(), "%s: %s", failure, model ? "" : model.error().debugDescription().c_str());
+    MVAssert(model.ok(), "%s: %s", failure, model ? "" : model.error().description().c_str());
     return std::move(model).value();
 }
 
@@ -83,7 +83,7 @@ pf::Status QVDirectPaintingProcessor::configureBrushWithModel(const std::shared_
              "The preview model is of another class than its brush's model");
     auto preview = brushWithModel(previewModel);
     MVAssert(preview.ok(), "The preview brush refuses its model: %s",
-             preview ? "" : preview.error().debugDescription().c_str());
+             preview ? "" : preview.error().description().c_str());
     // A texture brush's preview shares the tips the painting brush loaded.
     if (auto single = std::dynamic_pointer_cast<QVSingleTextureBrushModel>(previewModel)) {
         MVAssert(!single->tipName(), "The preview model names no tip");
@@ -151,13 +151,13 @@ void QVDirectPaintingProcessor::applyModel(const std::shared_ptr<pf::Model>& mod
     auto brushModel = std::dynamic_pointer_cast<QVBrushModel>(model);
     MVParameterAssert(brushModel, "model");
     if (auto status = brushModel->applyToBrush(*brush()); !status) {
-        MVLogError("The brush keeps its values: %s", status.error().debugDescription().c_str());
+        MVLogError("The brush keeps its values: %s", status.error().description().c_str());
         return;
     }
     if (visualizableBrush_)
         if (auto preview = visualizableBrushModelFromModel(*brushModel))
             if (auto status = preview->applyToBrush(*visualizableBrush_); !status)
-                MVLogError("The preview brush keeps its values: %s", status.error().debugDescription().c_str());
+                MVLogError("The preview brush keeps its values: %s", status.error().description().c_str());
     changeValue("brush", [] {});
 }
 
@@ -176,7 +176,7 @@ void QVDirectPaintingProcessor::setOnBothBrushes(const char* key, double value, 
         if (roundOnly && !dynamic_cast<MVRoundBrush*>(target.get())) continue;
         if (edgeAvoidingOnly && !dynamic_cast<MVEdgeAvoidingBrush*>(target.get())) continue;
         if (auto status = target->setValueForKeyPath(pf::Value(value), key); !status)
-            MVLogError("The brush keeps its %s: %s", key, status.error().debugDescription().c_str());
+            MVLogError("The brush keeps its %s: %s", key, status.error().description().c_str());
     }
     changeValue("brush", [] {});
 }

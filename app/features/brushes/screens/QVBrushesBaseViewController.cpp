@@ -138,7 +138,7 @@ std::shared_ptr<QVBrushModel> QVBrushesBaseViewController::adjustedModel(
     auto adjusted = qv_brushModelAdjustedToScreen(model, brushScaleFactor(), pad);
     // The item models were checked against their brushes when the feature model was read.
     MVAssert(adjusted.ok(), "The brush model does not fit its brush: %s",
-             adjusted ? "" : adjusted.error().debugDescription().c_str());
+             adjusted ? "" : adjusted.error().description().c_str());
     return std::move(adjusted).value();
 }
 

@@ -238,7 +238,7 @@ void QVCollageFullResolutionRender::continueOnGPUQueue(Step work, Step next) {
         [weakProcessor, next = std::move(next)](const pf::Status& done) {
             auto self = weakProcessor.lock();
             if (!self) return;
-            if (!done) MVLogError("The collage render step failed: %s", done.error().debugDescription().c_str());
+            if (!done) MVLogError("The collage render step failed: %s", done.error().description().c_str());
             try {
                 next(*self);
             } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it

@@ -559,7 +559,7 @@ void QVCollageViewController::setImageProcessorInputModel(const pf::Dictionary& 
     if (auto restored = processor->restoreCellsRecord(
             cells, [this](std::int64_t number) { return recordedPhoto(number); });
         !restored) {
-        MVLogError("%s", restored.error().debugDescription().c_str());
+        MVLogError("%s", restored.error().description().c_str());
         return;
     }
     setNeedsDisplayContent();
@@ -578,7 +578,7 @@ void QVCollageViewController::resetImageProcessor() {
     if (auto restored = processor->restoreCellsRecord(
             initialCells_, [this](std::int64_t number) { return recordedPhoto(number); });
         !restored)
-        MVLogError("%s", restored.error().debugDescription().c_str());
+        MVLogError("%s", restored.error().description().c_str());
     setNeedsDisplayContent();
 }
 

@@ -35,6 +35,6 @@ void QVTextEditorKeyboardLayout::constrain(const std::shared_ptr<pf::View>& root
         text->heightAnchor().constraintEqualTo(root->heightAnchor(), 1, -keyboardHeight_),
     };
     if (auto status = pf::LayoutConstraint::activate(constraints_); !status.ok())
-        MVLogError("The %s's constraints: %s", editorName_.c_str(), status.error().debugDescription().c_str());
+        MVLogError("The %s's constraints: %s", editorName_.c_str(), status.error().description().c_str());
     root->setNeedsLayout();
 }

@@ -93,7 +93,7 @@ const std::shared_ptr<QVCurvesView>& QVAdjustViewController::curvesView() {
                 curvesView_->bottomAnchor().constraintEqualTo(mvView()->bottomAnchor()),
             });
         if (!placed) {
-            MVLogError("Curves editor layout: %s", placed.error().debugDescription().c_str());
+            MVLogError("Curves editor layout: %s", placed.error().description().c_str());
             (void)curvesView_->setTranslatesAutoresizingMaskIntoConstraints(true);
             curvesView_->setFrame(mvView()->frame());
         }

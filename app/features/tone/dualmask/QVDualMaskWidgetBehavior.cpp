@@ -29,7 +29,7 @@ void QVDualMaskWidgetBehavior::setupWidgetView() {
     // Over the canvas whatever the parent's own layout; a canvas outside the parent's tree keeps
     // the widget at the canvas's frame.
     if (pf::Status s = widgetView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s) {
-        MVLogError("Dual mask widget layout: %s", s.error().debugDescription().c_str());
+        MVLogError("Dual mask widget layout: %s", s.error().description().c_str());
         return;
     }
     pf::Status layout = pf::LayoutConstraint::activate({
@@ -39,7 +39,7 @@ void QVDualMaskWidgetBehavior::setupWidgetView() {
         widgetView_->bottomAnchor().constraintEqualTo(mvView_->bottomAnchor()),
     });
     if (!layout) {
-        MVLogError("Dual mask widget layout: %s", layout.error().debugDescription().c_str());
+        MVLogError("Dual mask widget layout: %s", layout.error().description().c_str());
         (void)widgetView_->setTranslatesAutoresizingMaskIntoConstraints(true);
         widgetView_->setFrame(mvView_->frame());
     }
