@@ -74,7 +74,11 @@ std::shared_ptr<pf::Image> MVImageLoader::imageWithContentsOfFile(const std::str
 }
 
 std::shared_ptr<pf::Image> MVImageLoader::imageWithData(const pf::Data& data) const {
-    return orLog(MVImageSource::imageWithData(data.data(), data.size()), "data");
+    return orLog(decodedImageWithData(data), "data");
+}
+
+pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::decodedImageWithData(const pf::Data& data) const {
+    return MVImageSource::imageWithData(data.data(), data.size());
 }
 
 std::shared_ptr<pf::Image> MVImageLoader::imageWithFileData(const std::string& path, const pf::Data& bytes) const {

@@ -38,6 +38,9 @@ public:
     // A file whose name ends in "@2x" or "@3x" before its extension gives an image of that scale.
     virtual std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const;
     virtual std::shared_ptr<pf::Image> imageWithData(const pf::Data& data) const;
+    // The image of bytes that came from elsewhere, or the decoder's error, logging nothing: for a
+    // caller that says the failure itself, naming where the bytes came from.
+    virtual pf::Result<std::shared_ptr<pf::Image>> decodedImageWithData(const pf::Data& data) const;
     // The image of the file at `path` whose bytes the caller has read already: the same image as
     // imageWithContentsOfFile gives (the name gives the scale), without reading the file again.
     virtual std::shared_ptr<pf::Image> imageWithFileData(const std::string& path, const pf::Data& bytes) const;

@@ -1,6 +1,7 @@
 #include "app/features/tone/QVToneImageAssets.h"
 
 #include "MVEngine/storage/MVImageLoader.h"
+#include "MVKit/MVBundle.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/runtime/Injector.h"
@@ -31,7 +32,9 @@ pf::Status qv_checkToneImageName(const std::string& name) {
     const bool hasExtension = name.find('.') != std::string::npos;
     const bool found = hasExtension ? bundle.pathForResource(name).has_value()
                                     : (bundle.pathForResource(name, "png") || bundle.pathForResource(name, "jpg"));
-    if (!found) return toneImageError("The bundle has no image named \"" + name + "\"");
+    // Said as every shipped file that is not there is: "“Name.png” is missing from the application's files".
+    if (!found)
+        return hasExtension ? mv_missingResourceError(name) : mv_missingResourceError(name + ".png", {name + ".jpg"});
     return {};
 }
 

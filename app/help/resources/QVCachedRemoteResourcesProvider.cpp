@@ -286,12 +286,13 @@ std::shared_ptr<QVResourcesFetchReceipt> QVCachedRemoteResourcesProvider::fetchI
         std::vector<pf::Error> errors;
         std::map<std::string, std::optional<std::string>> undecodable;
         for (const auto& [key, body] : *result) {
-            auto image = QVRemoteResourcesProvider::decodeImage(body, *loader);
-            if (!image) {
-                errors.push_back(QVRemoteResourcesProvider::undecodableImageError(key));
+            auto decoded = QVRemoteResourcesProvider::decodeImage(body, *loader);
+            if (!decoded) {
+                errors.push_back(QVRemoteResourcesProvider::undecodableImageError(key, decoded.error()));
                 undecodable[key] = std::nullopt;
                 continue;
             }
+            auto image = std::move(decoded).value();
             if (imageCache) imageCache->cacheImage(image, *pf::Url::fromString(key));
             (*cached)[key] = std::move(image);
         }

@@ -59,21 +59,26 @@ pf::Error QVRemoteResourcesProvider::shippedCopyError(const std::string& key, co
     return mv_missingResourceError(std::filesystem::path(url->path()).filename().string());
 }
 
-pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& key) {
+pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& key, const std::string& cause) {
     const auto url = pf::Url::fromString(key);
-    if (url && url->scheme() == "file")
-        return mv_damagedResourceError(url->path(), "it is no picture Quarvel can read (JPEG, PNG or TIFF)");
-    return qv_errorWithCode(QVErrorCodeInvalidData, "Invalid image data retrieved from '" + key + "'");
+    if (url && url->scheme() == "file") return mv_damagedResourceError(url->path(), cause);
+    return qv_errorWithCode(QVErrorCodeInvalidData, "The picture from '" + key + "' cannot be shown: " + cause);
 }
 
-std::shared_ptr<pf::Image> QVRemoteResourcesProvider::decodeImage(const pf::Data& data, const MVImageLoader& loader) {
+pf::Result<std::shared_ptr<pf::Image>, std::string> QVRemoteResourcesProvider::decodeImage(
+    const pf::Data& data, const MVImageLoader& loader) {
     const auto size = MVImageSource::pixelSizeWithData(data.data(), data.size());
-    if (!size) return nullptr;
+    if (!size) return std::string("it is no picture Quarvel can read (JPEG, PNG or TIFF)");
     const auto [width, height] = *size;
-    if (width == 0 || height == 0 || width > MaximalImageSide || height > MaximalImageSide ||
+    if (width == 0 || height == 0) return std::string("its header gives it no pixels");
+    if (width > MaximalImageSide || height > MaximalImageSide ||
         static_cast<std::uint64_t>(width) * height > MaximalImagePixels)
-        return nullptr;
-    return loader.imageWithData(data);
+        return "it is " + std::to_string(width) + " by " + std::to_string(height) +
+               " pixels, more than a picture of help or a tutorial may have";
+    auto image = loader.decodedImageWithData(data);
+    if (!image) return mv_resourceRefusalCause(image.error());
+    if (!*image) return std::string("it cannot be read");
+    return std::move(image).value();
 }
 
 std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchResources(const std::vector<pf::Url>& urls,
@@ -198,10 +203,10 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchImages(
                      for (const auto& [key, body] : *result) {
                          auto image = decodeImage(body, *loader);
                          if (!image) {
-                             completion(undecodableImageError(key));
+                             completion(undecodableImageError(key, image.error()));
                              return;
                          }
-                         images[key] = std::move(image);
+                         images[key] = std::move(image).value();
                      }
                      completion(std::move(images));
                  });

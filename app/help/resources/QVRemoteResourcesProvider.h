@@ -45,16 +45,18 @@ public:
     // Time-outs of the HTTP session, in seconds (tests shorten them).
     void setTimeouts(double connectSeconds, double stallSeconds);
 
-    // The image decoded from a downloaded body, or none when it is no image or its header declares
-    // more pixels than the caps above.
-    static std::shared_ptr<pf::Image> decodeImage(const pf::Data& data, const MVImageLoader& loader);
+    // The image decoded from a downloaded body, or why there is none, in words that follow "is
+    // damaged: ": it is no image, its header declares more pixels than the caps above, or the
+    // decoder's reason.
+    static pf::Result<std::shared_ptr<pf::Image>, std::string> decodeImage(const pf::Data& data,
+                                                                           const MVImageLoader& loader);
     // A failed fetch of `key` as the fetch's caller hears it: for the application's own copy of a
     // server (a file:// address) a file that is not there is refused naming it ("“x.jpg” is
     // missing …"); any other error as it came.
     static pf::Error shippedCopyError(const std::string& key, const pf::Error& error);
-    // The body of `key` is no picture: for a file:// address the file is refused as damaged,
-    // naming it; otherwise the address is said.
-    static pf::Error undecodableImageError(const std::string& key);
+    // The body of `key` is no picture, for `cause`: for a file:// address the file is refused as
+    // damaged, naming it; otherwise the address is said.
+    static pf::Error undecodableImageError(const std::string& key, const std::string& cause);
 
 private:
     std::shared_ptr<QVResourcesFetchReceipt> fetch(const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes,

@@ -275,10 +275,10 @@ void QVTutorialViewController::imagesArrived(std::optional<QVTutorialImages> ima
         updateTutorial();
         return;
     }
-    std::string list;
-    for (const auto& url : tutorial_->allImageURLs()) list += (list.empty() ? "" : ", ") + url.absoluteString();
-    MVLogWarning("Could not load tutorial images: %s - %s", list.c_str(),
-                 error ? error->description().c_str() : "");
+    // Each picture that failed is said once, in the words of its error (a shipped copy by its
+    // file's name).
+    MVLogWarning("The tutorial's pictures cannot be shown: %s",
+                 error ? error->description().c_str() : "they did not arrive");
     auto alert = QVAlertViewController::remoteResourceLoadingFailedAlertWithFeatureCategory(QVCategory(QVCategoryMain));
     std::weak_ptr<QVTutorialViewController> weakSelf = self();
     alert->setHandler([weakSelf](std::uint64_t) {

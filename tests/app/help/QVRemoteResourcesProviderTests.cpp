@@ -206,7 +206,13 @@ TEST_F(QVRemoteResourcesProviderTest, ImagesMatchOpenCVsDecodingAndOtherBodiesFa
         cv::minMaxLoc(difference.reshape(1), nullptr, &maximum);
         EXPECT_LE(maximum, 2);
     }
-    for (const char* bad : {"notes.txt", "huge.png"}) {
+    // Each refusal names the address and says why (the huge one's header, cut after its sizes,
+    // is not read as a picture's).
+    const std::pair<const char*, const char*> refused[] = {
+        {"notes.txt", "it is no picture Quarvel can read (JPEG, PNG or TIFF)"},
+        {"huge.png", "it is no picture Quarvel can read (JPEG, PNG or TIFF)"},
+    };
+    for (const auto& [bad, why] : refused) {
         SCOPED_TRACE(bad);
         Completion<std::shared_ptr<pf::Image>> failed;
         p.fetchImages({url("photo.png"), url(bad)}, failed.block());
@@ -216,7 +222,8 @@ TEST_F(QVRemoteResourcesProviderTest, ImagesMatchOpenCVsDecodingAndOtherBodiesFa
         const auto* message =
             failed.result->error().userInfo().asDictionary()->get(pf::Value(QVInternalErrorMessageKey)).asString();
         ASSERT_TRUE(message);
-        EXPECT_EQ(*message, std::string("Invalid image data retrieved from '") + bad + "'");
+        EXPECT_EQ(message->rfind(std::string("The picture from '") + bad + "' cannot be shown: ", 0), 0u) << *message;
+        EXPECT_NE(message->find(why), std::string::npos) << *message;
     }
 }
 

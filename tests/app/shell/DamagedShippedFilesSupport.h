@@ -35,7 +35,7 @@ inline bool isMedia(const std::filesystem::path& file) {
 // A copy of the resources in `bundle`: folders made anew, every file a link to the shipped one,
 // but the damaged files, written damaged (or left out when removed).
 inline void makeDamagedBundle(const std::filesystem::path& resources, const std::filesystem::path& bundle,
-                       const std::vector<std::string>& damaged, Damage damage) {
+                              const std::vector<std::string>& damaged, Damage damage) {
     std::filesystem::create_directories(bundle);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(resources)) {
         const auto relative = entry.path().lexically_relative(resources);
@@ -132,7 +132,13 @@ inline std::vector<TapRoad> tapRoads(const std::filesystem::path& resources) {
          {"PaintingStrokesBroadPreset.png", "PaintingStrokesCrossPreset.png", "PaintingStrokesFinePreset.png"}},
         {"painting-canvases", {"PaintingCanvasCoarse.png", "PaintingCanvasLinen.png", "PaintingCanvasPaper.png"}},
         {"tool-tip", {"ToolTipIconMenu.png"}},
-        {"camera", {"CameraIconFlashAuto.png", "CameraIconFlashOff.png", "CameraIconFlashOn.png", "CameraIconFlip.png"}},
+        {"analog-presets",
+         {"AnalogFrameRoughPreset.png", "AnalogFrameWhitePreset.png", "AnalogLightLeakEdgePreset.png",
+          "AnalogLightLeakWarmPreset.png", "OverlayIconAdd.png"}},
+        {"bw-presets", {"BWFrameFilmPreset.png", "BWFramePaperPreset.png"}},
+        {"photo-drawer", {"PhotoDrawerIconDelete.png", "PhotoDrawerIconEmptyAlbum.png", "PhotoDrawerIconSave.png"}},
+        {"camera",
+         {"CameraIconFlashAuto.png", "CameraIconFlashOff.png", "CameraIconFlashOn.png", "CameraIconFlip.png"}},
     };
 }
 

@@ -185,14 +185,11 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
     // They are damaged in the bundles of pictures over every screen all the same (the program
     // runs on, says no assertion), but no screen opened by itself reads them.
     const std::vector<std::pair<std::string, std::string>> notWalked = {
-        {"Preset.png", "a preset's thumbnail drawn with a frame or light leak of Analog or BW"},
         {"PaintingCanvas.png", "a category picture of the Painting screen, which no screen opened here draws"},
         {"PaintingLight.png", "a category picture of the Painting screen, which no screen opened here draws"},
         {"PaintingPresets.png", "a category picture of the Painting screen, which no screen opened here draws"},
         {"PaintingStyle.png", "a category picture of the Painting screen, which no screen opened here draws"},
         {"PaintingTone.png", "a category picture of the Painting screen, which no screen opened here draws"},
-        {"OverlayIconAdd.png", "a preset cell that adds a preset of one's own"},
-        {"PhotoDrawerIcon", "the photo drawer's grid, its save and delete buttons and an empty album"},
         {"QuarvelMenuSelectedArrow.png", "a menu row that marks its selection, which no shipped menu has"},
         {"ShareIcon", "a sharer offered only with its application present, or the animated preview's save"},
         {"ToolTipIconCompare", "the compare tip, after a value dragged half its range in Clarity"},

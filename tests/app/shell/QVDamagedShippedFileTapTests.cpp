@@ -19,6 +19,10 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/view/MVView.h"
+#include "app/camera/QVCameraAuxiliaryView.h"
+#include "app/camera/QVCameraShootButton.h"
+#include "app/camera/QVCameraToolbarView.h"
+#include "app/camera/QVCameraViewController.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/export/animated/QVAnimatedSessionPreviewViewController.h"
@@ -27,27 +31,28 @@
 #include "app/export/sharers/QVSharerViewModels.h"
 #include "app/export/sharers/QVSharersDataSource.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/collections/QVFeaturePresetsCategory.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/library/drawer/QVAlbumCell.h"
+#include "app/library/drawer/QVDrawerHandleView.h"
+#include "app/library/drawer/QVDrawerView.h"
+#include "app/library/drawer/QVNavigationController.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/drawer/QVPhotoDrawerTopBarView.h"
+#include "app/library/drawer/QVPhotoDrawerViewController.h"
+#include "app/library/grid/QVPhotoDrawerPhotosViewController.h"
 #include "app/menu/model/QVMenuFeedbackItem.h"
 #include "app/menu/screen/QVMenuDataSource.h"
 #include "app/menu/screen/QVMenuViewController.h"
-#include "app/camera/QVCameraAuxiliaryView.h"
-#include "app/camera/QVCameraShootButton.h"
-#include "app/camera/QVCameraToolbarView.h"
-#include "app/camera/QVCameraViewController.h"
-#include "app/library/drawer/QVDrawerHandleView.h"
-#include "app/library/drawer/QVDrawerView.h"
-#include "app/library/drawer/QVPhotoDrawerBehavior.h"
-#include "app/library/drawer/QVPhotoDrawerViewController.h"
-#include "platform/media/CaptureBackEnd.h"
-#include "platform/media/CaptureDevice.h"
-#include "platform/photos/PhotoLibrary.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVSavedProjects.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/toolbars/bars/QVBadgedTopBarButton.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
@@ -60,6 +65,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/CaptureBackEnd.h"
+#include "platform/media/CaptureDevice.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/containers/TableView.h"
@@ -183,7 +191,8 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
         // A camera the application may use, and a photo library for what it shoots.
         pf::CaptureBackEnd::useSyntheticCamera();
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
-        pf::PhotoLibrary::setSharedPhotoLibrary(*pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library"));
+        pf::PhotoLibrary::setSharedPhotoLibrary(
+            *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library"));
     }
     showsToolTips = road == "tool-tip";
     launch();
@@ -226,9 +235,9 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
     } else {
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 60).ok());
     }
-    if (road == "animate") {
-        // One edit first, as a session to animate has: the brightness raised by a drag across
-        // the canvas in Adjust, and accepted.
+    if (road == "animate" || road == "photo-drawer") {
+        // One edit first, as a session to animate or an unsaved session has: the brightness
+        // raised by a drag across the canvas in Adjust, and accepted.
         ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Adjust", 60).ok());
         auto screen = main()->featureViewController();
         ASSERT_TRUE(screen);
@@ -336,6 +345,108 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
         ASSERT_TRUE(waitFor([&] {
             return drawer()->drawerView()->state() == QVDrawerViewStateClosed && qvtest::screenStill();
         })) << "a pull-down from the handle closes the camera's drawer";
+    } else if (road == "photo-drawer") {
+        // The drawer opened by the camera button and turned to its photos; back to the album
+        // list, into the application's own albums (an empty one among them: no session saved),
+        // into the unsaved sessions, and their selection begun, which shows the save and delete
+        // buttons.
+        const auto& button = *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera);
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(button, std::nullopt, 60));
+        qvtest::tapView(touches, button, std::nullopt, 0);
+        const auto drawer = [&] { return main()->photoDrawerBehavior()->photoDrawerViewController(); };
+        ASSERT_TRUE(waitFor([&] { return drawer() && drawer()->drawerView()->isOpen(); })) << "the drawer opens";
+        const auto& photos = *drawer()->topBarView()->photosButton();
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(photos, std::nullopt, 60));
+        qvtest::tapView(touches, photos, std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] {
+            return drawer()->currentSection() == QVPhotoDrawerSectionPhotos && qvtest::screenStill();
+        })) << "the photos button turns the drawer to its photos";
+        auto navigation = drawer()->photosNavigationController();
+        while (navigation->viewControllers().size() > 1) {
+            const std::size_t levels = navigation->viewControllers().size();
+            auto level = std::dynamic_pointer_cast<QVPhotoDrawerPhotosViewController>(navigation->topViewController());
+            ASSERT_TRUE(level && level->backButton()) << "a level above the album list has its back button";
+            ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*level->backButton()->customView(), std::nullopt, 60));
+            qvtest::tapView(touches, *level->backButton()->customView(), std::nullopt, 0);
+            ASSERT_TRUE(waitFor([&] { return navigation->viewControllers().size() < levels && qvtest::screenStill(); }))
+                << "the back button goes up a level";
+        }
+        const auto albumCell = [&](const std::string& title) -> std::shared_ptr<QVAlbumCell> {
+            auto level = std::dynamic_pointer_cast<QVPhotosViewController>(navigation->topViewController());
+            if (!level) return nullptr;
+            for (const auto& cell : level->selectorView()->collectionView()->visibleCells())
+                if (auto album = std::dynamic_pointer_cast<QVAlbumCell>(cell))
+                    if (album->titleLabel()->text() == title) return album;
+            return nullptr;
+        };
+        const auto tapAlbum = [&](const std::string& title) {
+            std::shared_ptr<QVAlbumCell> cell;
+            ASSERT_TRUE(waitFor([&] { return (cell = albumCell(title)) != nullptr && qvtest::screenStill(); }))
+                << "the album " << title << " is in sight";
+            const std::size_t levels = navigation->viewControllers().size();
+            qvtest::tapView(touches, *cell, std::nullopt, 0);
+            ASSERT_TRUE(waitFor([&] { return navigation->viewControllers().size() > levels && qvtest::screenStill(); }))
+                << "the album " << title << " opens";
+        };
+        auto injector = pf::Injector::defaultInjector();
+        const std::string unsaved = injector->get<QVUnsavedProjects>()->name();
+        const std::string saved = injector->get<QVSavedProjects>()->name();
+        if (!albumCell(unsaved)) tapAlbum("Quarvel");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitFor([&] { return albumCell(saved) != nullptr; })) << "the empty saved sessions show";
+        tapAlbum(unsaved);
+        if (HasFatalFailure()) return;
+        auto level = std::dynamic_pointer_cast<QVPhotoDrawerPhotosViewController>(navigation->topViewController());
+        ASSERT_TRUE(level && level->isUnsavedProjectsAlbum());
+        ASSERT_TRUE(level->selectButton()) << "the unsaved sessions offer their selection";
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*level->selectButton()->customView(), std::nullopt, 60));
+        qvtest::tapView(touches, *level->selectButton()->customView(), std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] {
+            return level->saveButton() && level->deleteButton() && qvtest::takesTheFinger(*level->saveButton()) &&
+                   qvtest::screenStill();
+        })) << "the selection shows the save and delete buttons";
+    } else if (road == "analog-presets" || road == "bw-presets") {
+        // The presets shown and each tapped, the bar dragged along to it: each preset's thumbnail
+        // is drawn as it comes into sight, with its light leak or frame in their presets' sizes.
+        // Then a value changed and the presets shown again: the cell that makes one's own preset
+        // of the changed values comes, with its add icon, and is tapped, which makes the preset
+        // and draws its thumbnail. The brightness is dragged across the canvas, in Black and White
+        // after the film frame, which no shipped preset has, is chosen.
+        const bool analog = road == "analog-presets";
+        ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, analog ? "Analog" : "BW", 60).ok());
+        auto screen = main()->featureViewController();
+        ASSERT_TRUE(screen);
+        auto presets = std::dynamic_pointer_cast<QVFeaturePresetsCategory>(screen->model()->itemForKeyPath("Presets"));
+        ASSERT_TRUE(presets);
+        qvtest::chooseToolbarItems(*screen, touches, {"Presets"}, 60);
+        std::vector<QVFeatureItemPtr> shipped;
+        presets->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool&) {
+            if (auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item)) shipped.push_back(preset);
+        });
+        ASSERT_GE(shipped.size(), 4u) << "the shipped presets are in the bar";
+        for (const auto& item : shipped) {
+            qvtest::tapToolbarItem(*screen, touches, item, item->keyPath(), 60);
+            if (HasFatalFailure()) return;
+        }
+        ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
+        if (!analog) {
+            qvtest::chooseToolbarItems(*screen, touches, {"Frame", "Frame.Border"}, 60);
+            qvtest::tapToolbarItem(*screen, touches, "Frame.Border.Film", 60);
+            if (HasFatalFailure()) return;
+        }
+        qvtest::chooseToolbarItems(*screen, touches, {"Tone", "Tone.Brightness"}, 60);
+        auto& canvas = *screen->mvView();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(canvas, std::nullopt, 60));
+        const pf::Point middle = qvtest::windowCentreOf(canvas);
+        qvtest::dragFinger(touches, {{middle.x - 60, middle.y}, {middle.x + 60, middle.y}});
+        ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
+        qvtest::chooseToolbarItems(*screen, touches, {"Presets"}, 60);
+        const auto base = presets->baseItemForUserPresets();
+        ASSERT_TRUE(base) << "the changed values offer a preset of one's own";
+        qvtest::tapToolbarItem(*screen, touches, base, "the new preset's cell", 60);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
+        sayAndCloseAlert(touches);
     } else if (road == "tool-tip") {
         // The main screen left alone: after its idle seconds the product menu's tip comes, with
         // its icon.

@@ -262,7 +262,7 @@ TEST_F(QVAnalogProcessorTest, BadNamesAndImagesAreRefusedKeepingThePreviousOnes)
         const char* reason;
     } cases[] = {
         {"../resources/AnalogLightLeakWarm.png", true, "not the name"},
-        {"NoSuchLeak.png", true, "no image"},
+        {"NoSuchLeak.png", true, "\u201cNoSuchLeak.png\u201d is missing from the application's files"},
         {"AnalogFrameRough.png", true, "not a colour image"},      // grey where colour is needed
         {"AnalogLightLeakWarmPreset.png", true, "not 2048 x 2048"},  // the small variant
         {"AnalogLightLeakWarm.png", false, "not a grey image"},     // colour where grey is needed
