@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -14,6 +16,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
+#include "MVKit/MVQuad.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/icons/QVFeatureIcons.h"
 #include "app/icons/QVPaintCodeModule.h"
@@ -126,5 +129,18 @@ protected:
     cv::Mat photo;
     std::unique_ptr<BrushControlsInstalled> brushControls;
 };
+
+// The pixels of a photo under a quad given in the canvas's content coordinates (`content` the
+// content's size): the quad's bounding box scaled to the photo, within the photo.
+inline cv::Rect photoAreaUnderQuad(const MVQuad& quad, cv::Size2d content, cv::Size photo) {
+    const double kx = photo.width / content.width, ky = photo.height / content.height;
+    double minX = photo.width, minY = photo.height, maxX = 0, maxY = 0;
+    for (const pf::Point corner : quad.corners()) {
+        minX = std::min(minX, corner.x * kx), maxX = std::max(maxX, corner.x * kx);
+        minY = std::min(minY, corner.y * ky), maxY = std::max(maxY, corner.y * ky);
+    }
+    return cv::Rect(cv::Point(int(minX), int(minY)), cv::Point(int(std::ceil(maxX)), int(std::ceil(maxY)))) &
+           cv::Rect(0, 0, photo.width, photo.height);
+}
 
 }  // namespace qvtest

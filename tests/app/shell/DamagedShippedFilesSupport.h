@@ -4,13 +4,38 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
+
+// Runs a shell command, keeping what it writes; its status as pclose gives it (-1 when it cannot
+// start).
+inline int runCapturing(const std::string& command, std::string& output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    return pclose(pipe);
+}
+
+// Calls `walk` for every index below `count`, three programs' worth at a time.
+template <typename Walk>
+void walkThreeAtATime(std::size_t count, const Walk& walk) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([&] {
+            for (std::size_t k; (k = next++) < count;) walk(k);
+        });
+    for (auto& worker : workers) worker.join();
+}
 
 // How a shipped file is damaged: cut in half (a string table also left with an open quote, as half
 // of one can end on a whole line), emptied, or removed.

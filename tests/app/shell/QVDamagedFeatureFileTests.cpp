@@ -311,25 +311,12 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
                                     (folder / "root").string() + "' timeout -s KILL 240 '" + qvtest::quarvelExecutable() +
                                     "' --screenshot '" + (folder / "shot.png").string() + "' " + run.arguments +
                                     " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            run.status = -1;
-            return;
-        }
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-        run.status = pclose(pipe);
+        run.status = qvtest::runCapturing(command, run.output);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     };
     // Three programs at a time.
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 3; ++i)
-        workers.emplace_back([&] {
-            for (std::size_t k; (k = next++) < runs.size();) runOne(runs[k], k);
-        });
-    for (auto& worker : workers) worker.join();
+    qvtest::walkThreeAtATime(runs.size(), [&](std::size_t k) { runOne(runs[k], k); });
 
     // Each picture damaged in a bundle must be named on one of the screens opened over it.
     std::map<std::pair<Damage, std::string>, bool> mediaNamed;

@@ -552,24 +552,11 @@ TEST(QVDamagedShippedFileTapTest, AFileReadOnATapIsSaidWhenTheTapReadsItAndThePr
                                     (folder / "resources").string() + "' QUARVEL_ROOT='" + (folder / "root").string() +
                                     "' timeout -s KILL 300 '" + self +
                                     "' --gtest_filter=QVDamagedShippedFileRoad.Walk 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            run.status = -1;
-            return;
-        }
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-        run.status = pclose(pipe);
+        run.status = qvtest::runCapturing(command, run.output);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     };
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 3; ++i)
-        workers.emplace_back([&] {
-            for (std::size_t k; (k = next++) < runs.size();) runOne(runs[k], k);
-        });
-    for (auto& worker : workers) worker.join();
+    qvtest::walkThreeAtATime(runs.size(), [&](std::size_t k) { runOne(runs[k], k); });
     for (const auto& run : runs) {
         SCOPED_TRACE(run.road + " " + damageName(run.damage));
         ASSERT_NE(run.status, -1);

@@ -340,15 +340,7 @@ TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
     for (const auto& [what, photo] : photos) {
         SCOPED_TRACE(what);
         ASSERT_EQ(photo.size(), original.size());
-        const double kx = photo.cols / content.width, ky = photo.rows / content.height;
-        double minX = photo.cols, minY = photo.rows, maxX = 0, maxY = 0;
-        for (const pf::Point corner : pictureQuad->corners()) {
-            minX = std::min(minX, corner.x * kx), maxX = std::max(maxX, corner.x * kx);
-            minY = std::min(minY, corner.y * ky), maxY = std::max(maxY, corner.y * ky);
-        }
-        const cv::Rect area = cv::Rect(cv::Point(static_cast<int>(minX), static_cast<int>(minY)),
-                                       cv::Point(static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)))) &
-                              cv::Rect(0, 0, photo.cols, photo.rows);
+        const cv::Rect area = qvtest::photoAreaUnderQuad(*pictureQuad, content, photo.size());
         ASSERT_GT(area.area(), 100) << "the emoji is large enough to see";
         auto yellow = [](const cv::Mat& rgba) {
             int count = 0;

@@ -131,15 +131,7 @@ TEST_F(QVTypeWindowRoadTest, ThaiWithALineBreakIsOneLineForThePhraseOnScreenAndI
     for (const auto& [what, photo] : photos) {
         SCOPED_TRACE(what);
         ASSERT_EQ(photo.size(), original.size());
-        const double kx = photo.cols / content.width, ky = photo.rows / content.height;
-        double minX = photo.cols, minY = photo.rows, maxX = 0, maxY = 0;
-        for (const pf::Point corner : quad->corners()) {
-            minX = std::min(minX, corner.x * kx), maxX = std::max(maxX, corner.x * kx);
-            minY = std::min(minY, corner.y * ky), maxY = std::max(maxY, corner.y * ky);
-        }
-        const cv::Rect area =
-            cv::Rect(cv::Point(int(minX), int(minY)), cv::Point(int(std::ceil(maxX)), int(std::ceil(maxY)))) &
-            cv::Rect(0, 0, photo.cols, photo.rows);
+        const cv::Rect area = qvtest::photoAreaUnderQuad(*quad, content, photo.size());
         ASSERT_GT(area.area(), 100);
         // Two lines in the text's box: the phrase across the upper half, the x alone in the
         // lower one (three lines would put the phrase's last word under its first).
