@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <lcms2.h>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -21,6 +19,7 @@
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoLibraryWriter.h"
+#include "tests/support/ColourTestSupport.h"
 
 namespace {
 namespace bench_platform_photo_library {
@@ -29,23 +28,6 @@ namespace fs = std::filesystem;
 
 fs::path benchRoot() {
     return fs::temp_directory_path() / ("quarvel-bench-photos-" + std::to_string(::getpid()));
-}
-
-// Display P3 as phone cameras embed it: the P3 primaries, D65 white, the sRGB tone curve.
-std::vector<std::uint8_t> displayP3Profile() {
-    const cmsCIExyY white{0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
-    const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
 }
 
 // A 6000 x 4000 photo-like JPEG (smooth fields, edges, grain) in a library of its own.
@@ -68,7 +50,7 @@ struct LargePhoto {
         displayP3Path = benchRoot() / "IMG_0001-p3.jpg";
         std::ifstream in(path, std::ios::binary);
         const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::vector<std::uint8_t> profile = displayP3Profile();
+        const std::vector<std::uint8_t> profile = qvtest::displayP3Profile();
         std::string marker = "\xFF\xE2";
         const std::size_t length = 2 + 14 + profile.size();
         marker += static_cast<char>(length >> 8);

@@ -19,8 +19,7 @@
 #include "MVEngine/storage/MVImageJPEGCompressor.h"
 #include "MVEngine/storage/MVImageLoader.h"
 #include "bench/RatioReporter.h"
-
-#include <lcms2.h>
+#include "tests/support/ColourTestSupport.h"
 
 namespace {
 namespace bench_storage_image_codecs {
@@ -43,25 +42,9 @@ struct Photo {
         pngPath = (std::filesystem::temp_directory_path() / "bench-storage-photo.png").string();
         cv::imwrite(pngPath, bgr);
         displayP3Path = (std::filesystem::temp_directory_path() / "bench-storage-photo-p3.jpg").string();
-        writeWithProfile(path, displayP3Path, displayP3Profile());
+        writeWithProfile(path, displayP3Path, qvtest::displayP3Profile());
     }
 
-    // Display P3 as phone cameras embed it: the P3 primaries, D65 white, the sRGB tone curve.
-    static std::vector<std::uint8_t> displayP3Profile() {
-        const cmsCIExyY white{0.3127, 0.3290, 1};
-        const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
-        const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-        cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-        cmsToneCurve* curves[3] = {curve, curve, curve};
-        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-        cmsFreeToneCurve(curve);
-        cmsUInt32Number size = 0;
-        cmsSaveProfileToMem(profile, nullptr, &size);
-        std::vector<std::uint8_t> bytes(size);
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-        cmsCloseProfile(profile);
-        return bytes;
-    }
     // The JPEG at `from` with the profile in an APP2 marker right after its start: the same
     // compressed pixels, tagged.
     static void writeWithProfile(const std::string& from, const std::string& to, const std::vector<std::uint8_t>& profile) {
