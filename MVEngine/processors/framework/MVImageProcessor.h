@@ -149,11 +149,9 @@ public:                                                            \
         return isPassthroughForDefaultInputModel();                \
     }
 
-// An input-model property outside the bounded pattern (an enumeration, a point, a flag, an
-// object): the stored keyed property with its default method, readable by name as
-// "default<Name>". The field starts value-initialised; initialisers reset the input model.
-#define MV_PROPERTY_WITH_DEFAULT(Type, name, Name, defaultValue)                           \
-    PF_PROPERTY(Type, name, Name)                                                          \
+// The default method of a stored input-model key `name`, readable by name as "default<Name>"
+// and marked as the key's default.
+#define MV_DETAIL_STORED_KEY_DEFAULT(Type, name, Name, defaultValue)                       \
 public:                                                                                    \
     virtual Type default##Name() const {                                                   \
         return defaultValue;                                                               \
@@ -165,6 +163,13 @@ private:                                                                        
     }                                                                                      \
                                                                                            \
 public:
+
+// An input-model property outside the bounded pattern (an enumeration, a point, a flag, an
+// object): the stored keyed property with its default method, readable by name as
+// "default<Name>". The field starts value-initialised; initialisers reset the input model.
+#define MV_PROPERTY_WITH_DEFAULT(Type, name, Name, defaultValue) \
+    PF_PROPERTY(Type, name, Name)                                \
+    MV_DETAIL_STORED_KEY_DEFAULT(Type, name, Name, defaultValue)
 
 // A stored keyed property whose setter reacts after storing (writes a program uniform, raises a
 // flag): `name()`, `setName(value)` (a notifying change that stores, then runs the reaction given
@@ -190,19 +195,9 @@ private:                                                   \
 public:
 
 // The same for an input-model key: with its default method, readable by name as "default<Name>".
-#define MV_PROPERTY_WITH_DEFAULT_AND_REACTION(Type, name, Name, defaultValue, ...)         \
-    MV_PROPERTY_WITH_REACTION(Type, name, Name, __VA_ARGS__)                               \
-public:                                                                                    \
-    virtual Type default##Name() const {                                                   \
-        return defaultValue;                                                               \
-    }                                                                                      \
-                                                                                           \
-private:                                                                                   \
-    PF_DETAIL_MEMBER(default##Name) {                                                      \
-        d.property("default" #Name, &pfSelf::default##Name).mark(kMVStoredKeyMark, #name); \
-    }                                                                                      \
-                                                                                           \
-public:
+#define MV_PROPERTY_WITH_DEFAULT_AND_REACTION(Type, name, Name, defaultValue, ...) \
+    MV_PROPERTY_WITH_REACTION(Type, name, Name, __VA_ARGS__)                       \
+    MV_DETAIL_STORED_KEY_DEFAULT(Type, name, Name, defaultValue)
 
 // A key set as declared, checked for repeated names.
 MVKeySet MVCheckedKeySet(MVKeySet keys);
