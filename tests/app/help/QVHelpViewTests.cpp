@@ -494,8 +494,8 @@ TEST_F(QVHelpVideoCellTest, AClipThatDoesNotPlayFailsItsCellNamedByTheHelpProvid
     cell->removeFromSuperview();
     cell.reset();
 
-    auto remote = std::make_shared<QVHelpRemoteResourcesProvider>(
-        *pf::Url::fromString("https://help.example.com/v1/"), storage);
+    auto remote =
+        std::make_shared<QVHelpRemoteResourcesProvider>(*pf::Url::fromString("https://help.example.com/v1/"), storage);
     const std::string elsewhere =
         remote->unplayableClipError(*pf::Url::fromString("clarity/drag.mp4"), "it holds no pictures").description();
     EXPECT_NE(elsewhere.find("The clip from 'https://help.example.com/v1/clarity/drag.mp4' cannot be played: it "
