@@ -288,20 +288,28 @@ protected:
             auto cell = boxes.cellForItemAtIndexPath(last);
             return cell && boxes.bounds().contains(cell->convertRectToView(cell->bounds(), &boxes)) ? cell : nullptr;
         };
+        // The alert comes when a box's media fail, which may be while the finger waits or drags:
+        // it is closed before the next drag, and a drag it came over need not have moved the
+        // boxes.
         for (int drag = 0; !lastBoxInSight(); ++drag) {
             ASSERT_LT(drag, 40) << "the help stops scrolling before its last box";
             closeAlertIfUp(touches);
             if (HasFatalFailure()) return;
+            ASSERT_TRUE(waitUntilInPlaceUnderTheFingerOrAlert(boxes)) << "the help's boxes are under the finger";
+            if (alertIsUp()) continue;
             const pf::Rect r = boxes.convertRectToView(boxes.bounds(), nullptr);
-            ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(boxes, boxes.bounds(), 60))
-                << "the help's boxes are under the finger";
             const double before = boxes.contentOffset().y;
             qvtest::dragFinger(touches,
-                               {{r.midX(), r.minY() + r.height() * 0.75}, {r.midX(), r.minY() + r.height() * 0.3}});
+                               {{r.midX(), r.minY() + r.height() * 0.8}, {r.midX(), r.minY() + r.height() * 0.2}});
             ASSERT_TRUE(waitFor([&] { return !boxes.isDragging() && !boxes.isDecelerating(); }))
                 << "the help's boxes come to rest";
-            ASSERT_GT(boxes.contentOffset().y, before) << "a drag up moves the help's boxes";
+            if (!alertIsUp()) {
+                ASSERT_GT(boxes.contentOffset().y, before) << "a drag up moves the help's boxes";
+            }
         }
+        // The boxes whose media failed have had the help say so, once.
+        ASSERT_TRUE(alertsClosed > 0 || waitFor([&] { return alertIsUp(); }))
+            << "the help does not say that its media could not be shown";
         closeAlertIfUp(touches);
         if (HasFatalFailure()) return;
         auto lastBox = lastBoxInSight();
@@ -314,7 +322,29 @@ protected:
             << "a tap on the handle closes the help";
     }
 
-    // Says the alert on top, if one is up or coming, and closes it by a finger on its button,
+    // As qvtest::waitUntilInPlaceUnderTheFinger, for the whole of a view, but also done when an
+    // alert comes over it.
+    bool waitUntilInPlaceUnderTheFingerOrAlert(const pf::View& view) {
+        using Clock = std::chrono::steady_clock;
+        std::optional<pf::Rect> last;
+        Clock::time_point since;
+        return waitFor([&] {
+            if (alertIsUp()) return true;
+            auto window = view.window();
+            auto hit = window ? window->hitTest(qvtest::windowCentreOf(view), nullptr) : nullptr;
+            if (!hit || !(hit.get() == &view || hit->isDescendantOfView(&view))) return last = std::nullopt, false;
+            const pf::Rect now = view.convertRectToView(view.bounds(), nullptr);
+            if (!last || !(*last == now)) last = now, since = Clock::now();
+            return Clock::now() - since >= std::chrono::milliseconds(100);
+        });
+    }
+
+    bool alertIsUp() const {
+        return std::dynamic_pointer_cast<QVAlertViewController>(
+                   delegate->rootViewController()->topPresentedViewController()) != nullptr;
+    }
+
+    // Says the alert on top, if one is up, and closes it by a finger on its button,
     // waiting for the button in place under the finger rather than for the screen at rest.
     void closeAlertIfUp(pf::TouchSynthesizer& touches) {
         auto root = delegate->rootViewController();
@@ -328,7 +358,9 @@ protected:
         qvtest::tapView(touches, *button, std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return root->topPresentedViewController() != alert; }))
             << "its button closes the alert";
+        ++alertsClosed;
     }
+    int alertsClosed = 0;
 };
 
 TEST_F(QVDamagedShippedFileRoad, Walk) {
