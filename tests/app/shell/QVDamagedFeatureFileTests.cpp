@@ -191,11 +191,9 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         {"PaintingStyle.png", "a category picture of the Painting screen, which no screen opened here draws"},
         {"PaintingTone.png", "a category picture of the Painting screen, which no screen opened here draws"},
         {"QuarvelMenuSelectedArrow.png", "a menu row that marks its selection, which no shipped menu has"},
-        {"ShareIcon", "a sharer offered only with its application present, or the animated preview's save"},
         {"ToolTipIconCompare", "the compare tip, after a value dragged half its range in Clarity"},
         {"ToolTipIconDrag", "the features tip, at the third time the main screen shows"},
         {"ToolTipIconHelp", "the help tip, at the third feature screen opened"},
-        {"help/", "the help drawer's later pages, scrolled to"},
     };
     const auto walked = [&](const std::string& file) {
         for (const auto& [part, tap] : notWalked)
