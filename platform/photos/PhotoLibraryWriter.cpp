@@ -1,6 +1,7 @@
 #include "platform/photos/PhotoLibraryWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/FoundationError.h"
 #include "platform/foundation/LogSink.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/photos/PhotoImageDecoder.h"
@@ -84,6 +86,16 @@ std::optional<std::string> imageExtensionOfData(const Data& encoded) {
     return std::string(encoded.size() > 1 && encoded[0] == 0x89 ? ".png" : ".jpg");
 }
 
+// A photo's file that cannot be written or named, told in words without the library's folder:
+// the system's reason (a full or read-only disk), and the file in the error's information.
+Error savingError(const Error& fileError) {
+    const std::int64_t number = fileError.userInfo()[SystemErrorNumberKey].intValue();
+    const std::string why = number != 0 ? std::strerror(static_cast<int>(number)) : fileError.localizedDescription();
+    Dictionary info{{Error::DescriptionKey, Value("The photo cannot be saved in the photo library: " + why)}};
+    if (const std::string* file = fileError.userInfo()[FilePathErrorKey].asString()) info.set(Value(FilePathErrorKey), Value(*file));
+    return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorWriteFailed, Value(std::move(info)));
+}
+
 Error notAuthorized() {
     return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorNotAuthorized, "No access to the photo library");
 }
@@ -98,8 +110,11 @@ Result<StagedPhoto> stageImageData(const PhotoLibrary& library, const Data& enco
     const fs::path dir = library.rootDirectory() / *folder;
     std::error_code ec;
     fs::create_directories(dir, ec);
+    // A folder that cannot be made (a read-only disk) is the cause, not the file missing in it.
+    if (ec)
+        return savingError(fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot make", dir, ec.value()));
     auto staged = FileIO::writeStaged(dir, "photo" + *extension, std::span<const std::uint8_t>(encoded));
-    if (!staged) return writeError("Cannot write the photo: " + staged.error().localizedDescription());
+    if (!staged) return savingError(staged.error());
     return StagedPhoto{*folder, *staged, *extension};
 }
 
@@ -236,7 +251,7 @@ void PhotoLibraryWriter::PendingImage::Changes::addPhotos(const std::vector<std:
             const std::string name = freeName(dir, "IMG_", staged->extension, nextNumber[dir]);
             auto named = FileIO::renameStagedToNewName(staged->file, dir / name);
             if (!named) {
-                failed = writeError("Cannot write the photo: " + named.error().localizedDescription());
+                failed = savingError(named.error());
                 break;
             }
             // Another writer took the name meanwhile: the next free one.

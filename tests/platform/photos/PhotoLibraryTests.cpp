@@ -835,6 +835,7 @@ TEST_F(PhotoLibraryTest, APhotoTheDiskRefusesInTheMiddleLeavesNoPartAndTheOthers
     EXPECT_EQ(results[2]->error().code(), PhotoLibraryErrorWriteFailed);
     const std::string said = results[2]->error().localizedDescription();
     EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(said.find(root.string()), std::string::npos) << "the words name no folder: " << said;
     std::vector<std::string> expected = {"Camera Roll/IMG_0001.jpg", "Camera Roll/IMG_0002.jpg",
                                          "Camera Roll/IMG_0003.jpg", "Camera Roll/IMG_0004.jpg"};
     for (std::size_t i : {0, 1, 3, 4}) ASSERT_TRUE(*results[i]) << i << ": " << results[i]->error().debugDescription();
