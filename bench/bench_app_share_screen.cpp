@@ -481,8 +481,10 @@ void BM_SaveThree12MPPhotosFromShareScreen(benchmark::State& state) {
     const auto n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     const double perPhoto = totalMs / n / kRollPhotos;
     state.counters["ms_per_photo"] = perPhoto;
-    // Until the three files are in the library (the screen's own end, its progress going and its
-    // cells coming back, follows).
+    // Until the three files are in the library (the screen's own end follows: its saving view's
+    // finishing animation, which starts once the last photo is in the library: "All saved!" after
+    // a 0.5 s pause and two fades of 0.2 s, the view hidden after another 0.5 s over 0.2 s, then
+    // its cells coming back; about 1.6 s of the time to rest in `ms_per_photo`).
     state.counters["files_ms_per_photo"] = filesMs / n / kRollPhotos;
     state.counters["files_ratio_to_encode"] = encodeMs > 0 ? (filesMs / n / kRollPhotos) / (encodeMs / n) : 0;
     state.counters["libjpeg_decode_ms"] = decodeMs / n;

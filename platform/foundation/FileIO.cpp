@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,11 @@ mode_t processUmask() {
 }
 
 }  // namespace
+
+void FileIO::flushFolder(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
 
 bool FileIO::writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
     while (size > 0) {
@@ -99,13 +105,6 @@ Status FileIO::writeAtomically(const std::filesystem::path& path, std::string_vi
 
 namespace {
 
-// Flushes a folder, so that a rename into it is durable. The renamed file is in place whatever
-// happens here, so a failure is not reported as a failed write.
-void flushFolder(const std::filesystem::path& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 std::filesystem::path folderOf(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
@@ -149,7 +148,7 @@ Status FileIO::writeAtomically(const std::filesystem::path& path, std::span<cons
         ::unlink(temporary->c_str());
         return fileSystemError(code, "Cannot replace", path, err);
     }
-    flushFolder(folder);
+    FileIO::flushFolder(folder);
     return {};
 }
 
@@ -166,6 +165,22 @@ Status FileIO::replaceWithStaged(const std::filesystem::path& staged, const std:
         return fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot replace", path, errno);
     flushFolder(folderOf(path));
     return {};
+}
+
+Result<bool> FileIO::renameStagedToNewName(const std::filesystem::path& staged, const std::filesystem::path& path) {
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the exclusive rename: a second link, which fails on a name taken,
+        // then the staged name goes.
+        if (::link(staged.c_str(), path.c_str()) == 0) {
+            ::unlink(staged.c_str());
+            return true;
+        }
+        err = errno;
+    }
+    if (err == EEXIST) return false;
+    return fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot name", path, err);
 }
 
 }  // namespace pf

@@ -37,6 +37,14 @@ public:
     // folder, so that the rename is durable when this returns; on failure FileWriteFailed, and the
     // staged file is where it was.
     static Status replaceWithStaged(const std::filesystem::path& staged, const std::filesystem::path& path);
+    // Or the staged file takes the name `path` only while no file has it (nothing is replaced):
+    // true when it has the name, false when the name is taken (the staged file is where it was),
+    // FileWriteFailed on any other failure. The folder is not flushed here: flushFolder makes
+    // the new names of a folder durable at once.
+    static Result<bool> renameStagedToNewName(const std::filesystem::path& staged, const std::filesystem::path& path);
+    // Flushes a folder's entries to the disk, so that names given in it last after a crash. A
+    // failure is not reported: the names are in place whatever happens here.
+    static void flushFolder(const std::filesystem::path& folder);
 };
 
 }  // namespace pf

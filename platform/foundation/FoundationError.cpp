@@ -18,7 +18,10 @@ Error foundationError(FoundationErrorCode code, std::string description, const s
 
 Error fileSystemError(FoundationErrorCode code, const std::string& what, const std::filesystem::path& path,
                       int errnum) {
-    return foundationError(code, what + " '" + path.string() + "': " + std::strerror(errnum), path);
+    return Error(FoundationErrorDomain, static_cast<long>(code),
+                 Value(Dictionary{{Error::DescriptionKey, Value(what + " '" + path.string() + "': " + std::strerror(errnum))},
+                                  {FilePathErrorKey, Value(path.string())},
+                                  {SystemErrorNumberKey, Value(errnum)}}));
 }
 
 }  // namespace pf

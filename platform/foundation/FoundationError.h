@@ -24,6 +24,8 @@ enum class FoundationErrorCode : long {
 
 // User-info key of the file path an error concerns.
 inline constexpr const char* FilePathErrorKey = "NSFilePath";
+// User-info key of the system's error number (errno) behind a failed system call.
+inline constexpr const char* SystemErrorNumberKey = "NSPOSIXErrorCode";
 
 Error foundationError(FoundationErrorCode code, std::string description);
 Error foundationError(FoundationErrorCode code, std::string description, const std::filesystem::path& path);

@@ -29,7 +29,9 @@ const std::shared_ptr<PhotoImageManager>& PhotoImageManager::defaultManager() {
 }
 
 PhotoImageManager::PhotoImageManager() : queue_(OperationQueue::make("com.quarvel.photos.images")) {
-    queue_->setMaxConcurrentOperationCount(2);
+    // Three at once: a save of several photos keeps three decoded photos in hand, and they
+    // decode side by side.
+    queue_->setMaxConcurrentOperationCount(3);
 }
 
 PhotoImageManager::~PhotoImageManager() {

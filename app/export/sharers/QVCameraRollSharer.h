@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -10,25 +10,27 @@
 
 namespace pf {
 class DispatchQueue;
-class FileManager;
 class PhotoLibrary;
 class PhotoLibraryWriter;
 }  // namespace pf
 class QVPhotosFetchingAdapter;
 
 // Saves every photo of the share, encoded with the export settings (with its metadata where the
-// level keeps it), as a new photo of the photo library. The encoding and the file's writing run on
-// workers, up to kConcurrentEncodings photos at once while the next ones load; the main thread only
-// hands the written files to the library, in the photos' order. Each photo goes through a temporary file
-// "Quarvel<n>.<extension>", removed once the library has answered. A photo that fails is recorded
-// (the first error wins) and the others are still saved; the completion comes once, after the
-// last photo, with that error. Without access to the library it alerts, fails with the code-9
-// "no authorization" error and loads nothing.
+// level keeps it), as a new photo of the photo library. Each photo takes its place in the
+// library's order when it is handed over; its encoding runs on a worker, up to
+// kConcurrentEncodings photos at once while the next ones load, and the encoded bytes go straight
+// to the library's writer, which writes the files side by side and adds them in the photos'
+// order. A photo counts as processed (the share screen's progress) once the library has it or its
+// failure is known, in the photos' order. A photo that fails is recorded (the first error wins)
+// and the others are still saved; the completion comes once, after the last photo, with that
+// error. Without access to the library it alerts, fails with the code-9 "no authorization" error
+// and loads nothing.
 class QVCameraRollSharer : public QVSharer {
     PF_CLASS(QVCameraRollSharer, QVSharer)
 public:
     using QVSharer::QVSharer;
-    // A share that goes removes the copies written for photos whose turn for the library had not come.
+    // A share that goes gives up the photos still being encoded; those handed to the library
+    // already are saved whole.
     ~QVCameraRollSharer() override;
 
     static std::string name() { return "Camera roll"; }
@@ -51,15 +53,12 @@ protected:
     // Decoding a photo takes longer than encoding it: the next one decodes while this one waits
     // for the encoder and is encoded.
     bool loadsNextImageAhead() const override { return true; }
-    // Hands the photo's written file to the library, and removes the file once it has answered.
-    void addWrittenPhotoToLibrary(const std::string& path);
-    // The photo's encoding has begun: the next photo is handed over when an encoder is free.
-    void encodingStarted(std::function<void()> handNextPhoto);
-    // The photo's file is written (or its error known): the encoder is free, and the photos whose
-    // turn has come go to the library.
-    void encodingFinished(std::size_t index, std::optional<std::string> path, std::optional<pf::Error> error);
-    // One more photo saved or failed; after the last, the completion.
-    void photoFinished();
+    // A photo handed over is not saved yet: its progress comes when the library has it.
+    bool reportsProgressWhenHandled() const override { return false; }
+    // A photo's encoding has ended: the encoder is free for the next photo.
+    void encodingFinished();
+    // The library has the photo, or its failure is known; in the photos' order.
+    void photoFinished(std::size_t index, const pf::Result<std::string>& saved);
     void savedAllToCameraRoll();
     void handleUnauthorizedAssetsLibraryWithCompletion(const QVSharerCompletion& completion,
                                                        const std::shared_ptr<QVSharerDelegate>& delegate);
@@ -70,20 +69,14 @@ private:
     std::shared_ptr<pf::PhotoLibraryWriter> libraryWriter();
 
     std::shared_ptr<QVPhotosFetchingAdapter> fetchingAdapter_;
-    std::shared_ptr<pf::FileManager> fileManager_;
     std::shared_ptr<pf::PhotoLibrary> photoLibrary_;
     std::shared_ptr<pf::PhotoLibraryWriter> writer_;
     std::optional<pf::Error> error_;
     std::shared_ptr<pf::DispatchQueue> encodingQueue_;
+    // Set when the share goes: the encodings still running give their photos up.
+    std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
     std::size_t encodingPhotos_ = 0;
     // Photos handed over while every encoder was busy, the first first.
     std::deque<std::function<void()>> waitingHandOvers_;
-    // Photos written out of their turn, by index, and the next one the library takes.
-    struct WrittenPhoto {
-        std::optional<std::string> path;
-        std::optional<pf::Error> error;
-    };
-    std::map<std::size_t, WrittenPhoto> writtenPhotos_;
-    std::size_t nextPhotoToLibrary_ = 0;
     std::size_t finishedPhotos_ = 0;
 };

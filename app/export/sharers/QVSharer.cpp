@@ -211,8 +211,7 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
             auto self = weakSelf.lock();
             if (!self) return;
             self->loadAndHandleImageAtIndex(index + 1, *shared);
-            if (auto delegate = self->delegate(); delegate && delegate->respondsToAssetProcessed())
-                delegate->assetProcessed(index);
+            if (self->reportsProgressWhenHandled()) self->reportAssetProcessed(index);
         });
     };
     // The next image's request starts first: an answer handed on at once may already ask for it.
@@ -229,6 +228,10 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
         // An answer that came while the image waited for its turn goes on now.
         std::exchange(load->handOn, nullptr)(*load);
     }
+}
+
+void QVSharer::reportAssetProcessed(std::size_t index) const {
+    if (auto delegate = this->delegate(); delegate && delegate->respondsToAssetProcessed()) delegate->assetProcessed(index);
 }
 
 void QVSharer::handleLoadedImage(std::shared_ptr<pf::Image>, const pf::Value&, std::size_t, std::function<void()>) {

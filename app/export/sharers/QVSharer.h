@@ -149,6 +149,12 @@ protected:
     // none has been handed over yet (the first three decode together). Off unless a sharer turns
     // it on.
     virtual bool loadsNextImageAhead() const { return false; }
+    // Whether a photo counts as processed for the delegate's progress (assetProcessed) as soon as
+    // it has been handled and the next one asked for. A sharer whose photos are handed on before
+    // they are done answers no and reports each itself (reportAssetProcessed), in their order.
+    virtual bool reportsProgressWhenHandled() const { return true; }
+    // Tells the delegate that the photo at `index` is processed, when it listens.
+    void reportAssetProcessed(std::size_t index) const;
     // Calls the stored completion handler, if any.
     void callCompletion(bool success, const std::optional<pf::Error>& error) const;
     // Stores the handler and the delegate, checking that the sharer has not run before.

@@ -77,12 +77,15 @@ void QVPhotosImageRequestOperation::startImageRequest() {
     };
     // The platform holds the operation until it answers.
     auto self = std::static_pointer_cast<QVPhotosImageRequestOperation>(shared_from_this());
+    imagePending_ = true;
     imageRequestID_ = imageManager_->requestImageForAsset(
         photoAsset_, target, contentMode, options,
         [self](std::shared_ptr<pf::Image> image, const pf::PhotoImageResultInfo& info) {
             std::optional<pf::Error> error = image ? info.error : self->noImageErrorWithInternalError(info.error);
             self->imageCompleted(std::move(image), info.cancelled, info.degraded, std::move(error));
         });
+    // A full image's metadata is read while its pixels decode.
+    if (!thumbnail) startMetadataRequest();
 }
 
 pf::Error QVPhotosImageRequestOperation::noImageErrorWithInternalError(
@@ -129,17 +132,18 @@ void QVPhotosImageRequestOperation::imageCompleted(std::shared_ptr<pf::Image> im
         return;
     }
     setImage(std::move(image));
-    lockAndExecute([&] { imageRequestID_ = 0; });
-    if (parameters_->fetchThumbnail())
-        finishIfNeeded();
-    else
-        startMetadataRequest();
+    lockAndExecute([&] {
+        imageRequestID_ = 0;
+        imagePending_ = false;
+    });
+    finishIfNeeded();
 }
 
 void QVPhotosImageRequestOperation::startMetadataRequest() {
     auto self = std::static_pointer_cast<QVPhotosImageRequestOperation>(shared_from_this());
     lockAndExecute([&] {
         if (isFinished()) return;
+        metadataPending_ = true;
         editingRequestID_ = photoAsset_->requestContentEditingInputWithOptions(
             pf::Value(),
             [self](std::shared_ptr<pf::PhotoContentEditingInput> input, const pf::PhotoContentEditingInputInfo& info) {
@@ -166,21 +170,25 @@ void QVPhotosImageRequestOperation::metadataCompleted(std::shared_ptr<const QVIm
         finish();
         return;
     }
-    // The metadata describes the image as delivered.
-    if (metadata) {
-        auto updated = metadata->mutableCopy();
-        if (auto delivered = image())
-            updated->setOrientation(QVImageOrientation::withImageOrientation(delivered->orientation()));
-        metadata = updated->copyMetadata();
-    }
     setMetadata(std::move(metadata));
-    lockAndExecute([&] { editingRequestID_ = 0; });
+    lockAndExecute([&] {
+        editingRequestID_ = 0;
+        metadataPending_ = false;
+    });
     finishIfNeeded();
 }
 
 void QVPhotosImageRequestOperation::finishIfNeeded() {
     lockAndExecute([&] {
-        if (imageRequestID_ == 0 && editingRequestID_ == 0) finish();
+        if (imagePending_ || metadataPending_ || isFinished()) return;
+        // The metadata describes the image as delivered.
+        if (auto metadata = this->metadata()) {
+            auto updated = metadata->mutableCopy();
+            if (auto delivered = image())
+                updated->setOrientation(QVImageOrientation::withImageOrientation(delivered->orientation()));
+            setMetadata(updated->copyMetadata());
+        }
+        finish();
     });
 }
 

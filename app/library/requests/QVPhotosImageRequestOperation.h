@@ -16,8 +16,8 @@ class PhotoImageManager;
 // The image of a library photo through the platform image manager, at the size the parameters
 // choose (the full size with the manager's maximum-size target when no reduction is needed):
 // aspect-filled for thumbnails, exactly fitted otherwise. Delivery is opportunistic, so a degraded
-// image may come first (to the degraded handler). A full image then reads its metadata from the
-// photo's content-editing input, with the orientation of the delivered image.
+// image may come first (to the degraded handler). A full image reads its metadata from the photo's
+// content-editing input while it decodes, with the orientation of the delivered image.
 //
 // Errors: code 4 when the photo is not in the cache, code 1 when the manager delivered no image
 // (the manager's own error inside), the platform's and the metadata reader's errors unchanged.
@@ -60,4 +60,7 @@ private:
     // Under the operation's lock.
     std::int32_t imageRequestID_ = 0;
     std::uint64_t editingRequestID_ = 0;
+    // Whether the image and the metadata (of a full image) are still awaited.
+    bool imagePending_ = false;
+    bool metadataPending_ = false;
 };

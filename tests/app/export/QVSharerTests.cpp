@@ -2,6 +2,10 @@
 #include <fstream>
 #include <regex>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -355,7 +359,7 @@ TEST_F(QVCameraRollSharerTest, SavedPhotosMatchTheDeliveredImagesWithTheirMetada
         ASSERT_EQ(outcomes.calls.size(), 1u);
         EXPECT_TRUE(outcomes.calls[0].first) << (outcomes.calls[0].second ? outcomes.calls[0].second->debugDescription() : "");
         EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1}));
-        // The temporary files are gone once the library has answered.
+        // The encoded bytes go straight to the library: nothing passes through the temporary folder.
         EXPECT_TRUE(temporaryFileNames().empty());
 
         std::vector<fs::path> files;
@@ -392,33 +396,59 @@ TEST_F(QVCameraRollSharerTest, SavedPhotosMatchTheDeliveredImagesWithTheirMetada
     }
 }
 
-// A failed photo in the middle, and one at the end: the last skips the library while the photo
-// before it may still be on its way there, and the completion still waits for that one.
-TEST_F(QVCameraRollSharerTest, AFailedWriteIsReportedAtTheEndAndTheOthersAreSaved) {
+// A photo whose bytes the disk refuses part-way (a file size limit here; a full disk is the same
+// to the library), in the middle and at the end: it is reported at the end with the cause in
+// words, leaves no part of itself in the library, and the photos beside it are saved whole, in
+// their order.
+TEST_F(QVCameraRollSharerTest, APhotoTheDiskRefusesIsReportedAtTheEndAndTheOthersAreSaved) {
     settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
-    for (const char* blocked : {"Quarvel2.png", "Quarvel3.png"}) {
-        SCOPED_TRACE(blocked);
-        const std::size_t before = libraryFiles().size();
-        // A folder where that temporary file would go makes its write fail.
-        const fs::path blocker = pf::AppFolders::temporaryDirectory() / blocked;
-        fs::create_directories(blocker / "blocker");
+    // Noise does not compress: its PNG is far larger than those of the photos.
+    cv::Mat noise(1200, 1600, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    const fs::path large = root.path() / "noise.png";
+    ASSERT_TRUE(cv::imwrite(large.string(), noise));
+    auto noisy = [&] { return front(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(large.string()))); };
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    for (const std::size_t refused : {std::size_t(1), std::size_t(2)}) {
+        SCOPED_TRACE(refused);
+        const std::vector<fs::path> before = libraryFiles();
+        QVSharerAssets assets = {photo("fruits.jpg"), photo("building.jpg")};
+        assets.insert(assets.begin() + std::ptrdiff_t(refused), noisy());
         auto delegate = std::make_shared<RecordingSharerDelegate>();
         Outcomes outcomes;
-        auto sharer =
-            shareToLibrary({photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")}, outcomes, delegate);
+        // Files over 3 MB cannot be written; the signal that would end the process is ignored, so
+        // that the write fails after its first part.
+        auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 3 << 20;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        auto sharer = shareToLibrary(assets, outcomes, delegate);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previousHandler);
         ASSERT_EQ(outcomes.calls.size(), 1u);
         EXPECT_FALSE(outcomes.calls[0].first);
         ASSERT_TRUE(outcomes.calls[0].second);
-        EXPECT_EQ(libraryFiles().size(), before + 2);
-        EXPECT_EQ(temporaryFileNames(), (std::vector<std::string>{blocked}));
         EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
         // What the share screen's error line and alert say: the cause in words, with no error
-        // domain and number and no name from the code.
+        // domain and number, no folder and no name from the code.
         const std::string said = qv_errorCauseDescription(*outcomes.calls[0].second);
-        EXPECT_NE(said.find("The photo cannot be saved: its copy for the library cannot be written"), std::string::npos)
-            << said;
+        EXPECT_NE(said.find("cannot be saved"), std::string::npos) << said;
+        EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+        EXPECT_EQ(said.find(root.path().string()), std::string::npos) << said;
         EXPECT_FALSE(std::regex_search(said, std::regex(R"(\(-?[0-9]+\)|com\.quarvel|pf\.|MVError|QVError)"))) << said;
-        fs::remove_all(blocker);
+        // The two others, whole and in their order; nothing else, not even a hidden part.
+        std::vector<fs::path> added;
+        for (const auto& file : libraryFiles())
+            if (std::find(before.begin(), before.end(), file) == before.end()) added.push_back(file);
+        ASSERT_EQ(added.size(), 2u) << ::testing::PrintToString(added);
+        std::vector<cv::Size> shared;
+        for (std::size_t i = 0; i < sharer->images.size(); ++i)
+            if (i != refused) shared.push_back(bgrOf(*sharer->images[i]).size());
+        EXPECT_EQ(cv::imread(added[0].string()).size(), shared[0]);
+        EXPECT_EQ(cv::imread(added[1].string()).size(), shared[1]);
+        for (const auto& file : added) EXPECT_NE(file.filename().string()[0], '.') << file;
+        EXPECT_TRUE(temporaryFileNames().empty());
     }
 }
 
@@ -441,7 +471,8 @@ TEST_F(QVCameraRollSharerTest, TheProgramsEndWaitsForASaveAndLeavesNoCopyBehind)
 }
 
 // Photos encode side by side, and a small one finishes before a large one handed over before it:
-// the library still takes them in the order of the share.
+// the library still takes them in the order of the share, and each counts as processed (the
+// screen's progress, then "All saved!") only once the library has it.
 TEST_F(QVCameraRollSharerTest, PhotosEncodedSideBySideReachTheLibraryInTheirOrder) {
     settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
     cv::Mat noise(1800, 2400, CV_8UC3);
@@ -449,7 +480,16 @@ TEST_F(QVCameraRollSharerTest, PhotosEncodedSideBySideReachTheLibraryInTheirOrde
     const fs::path large = root.path() / "large.png";
     ASSERT_TRUE(cv::imwrite(large.string(), noise));
     const std::size_t before = libraryFiles().size();
-    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    struct CountingDelegate : RecordingSharerDelegate {
+        std::shared_ptr<pf::PhotoLibrary> library;
+        std::vector<std::size_t> inLibrary;
+        void assetProcessed(std::size_t index) override {
+            RecordingSharerDelegate::assetProcessed(index);
+            inLibrary.push_back(library->fetchAssetsWithOptions(nullptr)->count());
+        }
+    };
+    auto delegate = std::make_shared<CountingDelegate>();
+    delegate->library = library;
     Outcomes outcomes;
     auto sharer = shareToLibrary({front(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(large.string()))),
                                   photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")},
@@ -464,22 +504,37 @@ TEST_F(QVCameraRollSharerTest, PhotosEncodedSideBySideReachTheLibraryInTheirOrde
     EXPECT_EQ(saved, shared);
     EXPECT_EQ(saved.front(), noise.size());
     EXPECT_TRUE(temporaryFileNames().empty());
+    ASSERT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2, 3}));
+    for (std::size_t i = 0; i < delegate->inLibrary.size(); ++i)
+        EXPECT_GE(delegate->inLibrary[i], before + i + 1) << "photo " << i << " counted before the library had it";
 }
 
-// A save whose sharer goes while photos are being written abandons them, and the copies already
-// written for the library go with it.
-TEST_F(QVCameraRollSharerTest, ASaveThatGoesRemovesTheCopiesItWrote) {
+// A save whose sharer goes while its photos are being encoded gives up those it had not handed to
+// the library yet; those it had are saved whole. Nothing half-written stays, and the library's
+// index lists exactly the files its folder holds.
+TEST_F(QVCameraRollSharerTest, ASaveThatGoesLeavesOnlyWholePhotosInTheLibrary) {
     auto delegate = std::make_shared<RecordingSharerDelegate>();
     Outcomes outcomes;
     auto sharer = QVSharer::initWithAssets<Capturing<QVCameraRollSharer>>(
         {photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")});
     sharer->shareWithCompletion(outcomes.handler(), delegate);
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !temporaryFileNames().empty(); }, 30))
-        << "no copy is written";
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !sharer->images.empty(); }, 30)) << "no photo is handed over";
     sharer.reset();
     EXPECT_TRUE(QVWorkInFlight::pending().empty()) << "a share that went is no work under way";
-    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return temporaryFileNames().empty(); }, 30))
-        << ::testing::PrintToString(temporaryFileNames());
+    const fs::path folder = library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+    auto settled = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string()[0] == '.') return false;
+        return library->fetchAssetsWithOptions(nullptr)->count() == libraryFiles().size();
+    };
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(settled, 30)) << ::testing::PrintToString(libraryFiles());
+    EXPECT_TRUE(outcomes.calls.empty()) << "nobody waits for a share that went";
+    for (const auto& file : libraryFiles()) EXPECT_FALSE(cv::imread(file.string()).empty()) << file;
+    auto reopened = pf::PhotoLibrary::libraryWithRootDirectory(library->rootDirectory());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ((*reopened)->fetchAssetsWithOptions(nullptr)->count(), libraryFiles().size());
+    EXPECT_TRUE(temporaryFileNames().empty());
 }
 
 TEST_F(QVCameraRollSharerTest, WithoutAccessItAlertsAndFailsWithoutLoading) {

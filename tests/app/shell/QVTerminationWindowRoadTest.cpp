@@ -214,12 +214,13 @@ TEST_F(QVTerminationWindowRoadTest, ASaveUnderWayWhenTheProgramIsAskedToEndReach
     // At rest: the strip has slid in and drawn its cells.
     ASSERT_TRUE(windowAtRest()) << "the share screen does not come to rest";
     const fs::path tmp = root / "tmp";
-    fs::create_directories(tmp);
+    const fs::path library = root / "Photo Library" / "Camera Roll";
+    fs::create_directories(library);
     const int watch = ::inotify_init1(IN_NONBLOCK);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, tmp.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_GE(::inotify_add_watch(watch, library.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     click(cameraRoll.x, cameraRoll.y);
-    // The save is under way once its copy for the library is being written.
+    // The save is under way once the photo's file is being written into the library.
     ASSERT_TRUE(eventually([&] {
         char buffer[4096];
         return ::read(watch, buffer, sizeof buffer) > 0;
@@ -232,13 +233,13 @@ TEST_F(QVTerminationWindowRoadTest, ASaveUnderWayWhenTheProgramIsAskedToEndReach
     EXPECT_NE(said.find("asked to end; finishing the work under way"), std::string::npos) << said;
     std::size_t saved = 0;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(root / "Photo Library" / "Camera Roll", ec)) {
+    for (const auto& entry : fs::directory_iterator(library, ec)) {
         ++saved;
         const cv::Mat read = cv::imread(entry.path().string(), cv::IMREAD_COLOR);
         EXPECT_EQ(read.size(), cv::Size(4000, 3000)) << "the saved photo is whole: " << entry.path();
     }
     EXPECT_EQ(saved, 1u) << "the photo is in the library";
-    EXPECT_TRUE(fs::is_empty(tmp)) << "a copy stays in the temporary folder";
+    EXPECT_TRUE(!fs::exists(tmp) || fs::is_empty(tmp)) << "a copy stays in the temporary folder";
 }
 
 }  // namespace

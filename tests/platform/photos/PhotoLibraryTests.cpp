@@ -7,6 +7,11 @@
 #include <set>
 #include <thread>
 
+#include <csignal>
+#include <cstring>
+#include <numeric>
+#include <sys/resource.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,6 +388,18 @@ TEST_F(PhotoLibraryTest, AnIndexOfANewerVersionIsReadButNeverWritten) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code(), PhotoLibraryErrorIndexNewer);
     EXPECT_NE(refused.error().localizedDescription().find("newer version"), std::string::npos);
+    // A new photo the index cannot take leaves no file behind, under its name or a hidden one.
+    PhotoLibraryWriter writer(library);
+    auto added = std::make_shared<std::optional<Result<std::string>>>();
+    writer.writeImageData(*FileIO::read(qvtest::fixturePath("photos/fruits.jpg")), std::nullopt, std::nullopt,
+                          [added](Result<std::string> r) { *added = std::move(r); });
+    auto notAdded = phototest::await(added);
+    ASSERT_FALSE(notAdded);
+    EXPECT_EQ(notAdded.error().code(), PhotoLibraryErrorIndexNewer);
+    std::vector<std::string> cameraRoll;
+    for (const auto& entry : fs::directory_iterator(root / "Camera Roll")) cameraRoll.push_back(entry.path().filename());
+    std::sort(cameraRoll.begin(), cameraRoll.end());
+    EXPECT_EQ(cameraRoll, (std::vector<std::string>{"a.jpg", "new.jpg"}));
     library->reloadFromDisk();
     auto after = FileIO::read(root / PhotoLibraryIndex::FileName);
     ASSERT_TRUE(after);
@@ -693,6 +710,140 @@ TEST_F(PhotoLibraryTest, WriterReportsIdentifiersAndErrorsAndLeavesNoFileOnFailu
     auto refused = phototest::await(denied);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code(), PhotoLibraryErrorNotAuthorized);
+}
+
+// The names in the camera roll folder, hidden ones included.
+std::vector<std::string> cameraRollNames(const fs::path& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(root / "Camera Roll", ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The relative paths of the library's photos, oldest first, leaving out those in `before`.
+std::vector<std::string> newFiles(PhotoLibrary& library, const std::set<std::string>& before) {
+    std::vector<std::string> out;
+    const auto all = library.fetchAssetsWithOptions(nullptr);
+    for (const auto& o : all->objects())
+        if (!before.count(fileOf(*o))) out.push_back(fileOf(*o));
+    return out;
+}
+
+// New photos handed over together reach the library in the order they were begun, whatever order
+// their bytes come in and however long their files take to write: each completion in turn, each
+// photo named and dated after the one before it, and the index on disk saying the same. One let
+// go without bytes in the middle gives its place up and holds back none of the photos after it.
+TEST_F(PhotoLibraryTest, NewPhotosWrittenSideBySideJoinInTheOrderTheyWereBegun) {
+    auto library = open();
+    std::set<std::string> before;
+    const auto existing = library->fetchAssetsWithOptions(nullptr);
+    for (const auto& o : existing->objects()) before.insert(fileOf(*o));
+    std::vector<Data> fixtures;
+    for (const char* name : {"leuvenA.jpg", "fruits.jpg", "building.jpg"}) fixtures.push_back(*FileIO::read(qvtest::fixturePath(std::string("photos/") + name)));
+    constexpr std::size_t kPhotos = 8, kLetGo = 3;
+    std::vector<Data> bytes;
+    for (std::size_t i = 0; i < kPhotos; ++i) bytes.push_back(fixtures[i % fixtures.size()]);
+
+    auto writer = std::make_unique<PhotoLibraryWriter>(library);
+    std::vector<std::size_t> order;
+    std::vector<std::optional<Result<std::string>>> results(kPhotos);
+    std::vector<std::unique_ptr<PhotoLibraryWriter::PendingImage>> pending;
+    for (std::size_t i = 0; i < kPhotos; ++i)
+        pending.push_back(writer->beginImageData(std::nullopt, std::nullopt, [&, i](Result<std::string> r) {
+            order.push_back(i);
+            results[i].emplace(std::move(r));
+        }));
+    // The bytes come from another thread, the last photo's first; the writer may go meanwhile.
+    std::thread giver([&] {
+        for (std::size_t i = kPhotos; i-- > 0;) {
+            if (i == kLetGo)
+                pending[i].reset();
+            else
+                pending[i]->write(bytes[i]);
+        }
+    });
+    giver.join();
+    pending.clear();
+    writer.reset();
+    ASSERT_TRUE(RunLoop::main()->runUntil([&] { return order.size() == kPhotos; }, 20));
+
+    std::vector<std::size_t> expectedOrder(kPhotos);
+    std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
+    EXPECT_EQ(order, expectedOrder);
+    ASSERT_FALSE(*results[kLetGo]);
+    EXPECT_EQ(results[kLetGo]->error().code(), PhotoLibraryErrorCancelled);
+    std::vector<std::string> expectedFiles, identifiersInOrder;
+    for (std::size_t i = 0, n = 1; i < kPhotos; ++i) {
+        if (i == kLetGo) continue;
+        ASSERT_TRUE(*results[i]) << i << ": " << results[i]->error().debugDescription();
+        identifiersInOrder.push_back(**results[i]);
+        char name[32];
+        std::snprintf(name, sizeof name, "Camera Roll/IMG_%04zu.jpg", n++);
+        expectedFiles.push_back(name);
+        // The photo's bytes, whole.
+        EXPECT_EQ(*FileIO::read(root / name), bytes[i]) << name;
+    }
+    EXPECT_EQ(newFiles(*library, before), expectedFiles);
+    auto reopened = open();
+    EXPECT_EQ(newFiles(*reopened, before), expectedFiles);
+    auto found = reopened->fetchAssetsWithLocalIdentifiers(identifiersInOrder, nullptr);
+    EXPECT_EQ(identifiers(*found), identifiersInOrder) << "the identifiers are kept, in the same order by date";
+    std::vector<std::string> names = {"a.jpg"};
+    for (const auto& file : expectedFiles) names.push_back(fs::path(file).filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(cameraRollNames(root), names) << "no hidden file stays";
+}
+
+// A disk that refuses a photo's bytes part-way (here the size limit of a file; a full disk is
+// the same to the writer): that photo fails with the cause in words and leaves nothing, neither a
+// part under its name nor a hidden one, and the photos beside it join whole, in their order.
+TEST_F(PhotoLibraryTest, APhotoTheDiskRefusesInTheMiddleLeavesNoPartAndTheOthersJoin) {
+    auto library = open();
+    std::set<std::string> before;
+    const auto existing = library->fetchAssetsWithOptions(nullptr);
+    for (const auto& o : existing->objects()) before.insert(fileOf(*o));
+    const Data small = *FileIO::read(qvtest::fixturePath("photos/fruits.jpg"));
+    const Data large = *FileIO::read(qvtest::fixturePath("photos/leuvenA.jpg"));
+    const std::vector<Data> bytes = {small, small, large, small, small};
+
+    // Files longer than the limit cannot be written; the signal that would end the process is
+    // ignored, so that the write fails with EFBIG after its first part.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>((small.size() + large.size()) / 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::vector<std::optional<Result<std::string>>> results(bytes.size());
+    std::size_t done = 0;
+    {
+        PhotoLibraryWriter writer(library);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            writer.writeImageData(bytes[i], std::nullopt, std::nullopt, [&, i](Result<std::string> r) {
+                results[i].emplace(std::move(r));
+                ++done;
+            });
+        RunLoop::main()->runUntil([&] { return done == bytes.size(); }, 20);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previousHandler);
+    ASSERT_EQ(done, bytes.size());
+
+    ASSERT_FALSE(*results[2]);
+    EXPECT_EQ(results[2]->error().code(), PhotoLibraryErrorWriteFailed);
+    const std::string said = results[2]->error().localizedDescription();
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(said.find(root.string()), std::string::npos) << "the words name no folder: " << said;
+    std::vector<std::string> expected = {"Camera Roll/IMG_0001.jpg", "Camera Roll/IMG_0002.jpg",
+                                         "Camera Roll/IMG_0003.jpg", "Camera Roll/IMG_0004.jpg"};
+    for (std::size_t i : {0, 1, 3, 4}) ASSERT_TRUE(*results[i]) << i << ": " << results[i]->error().debugDescription();
+    EXPECT_EQ(newFiles(*library, before), expected);
+    EXPECT_EQ(newFiles(*open(), before), expected);
+    for (const auto& file : expected) EXPECT_EQ(*FileIO::read(root / file), small) << file;
+    EXPECT_EQ(cameraRollNames(root), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg",
+                                                                "IMG_0004.jpg", "a.jpg"}));
 }
 
 }  // namespace
