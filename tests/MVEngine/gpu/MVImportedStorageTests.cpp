@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGLTexturePool.h"
+#include "MVEngine/gpu/MVMMTexture.h"
 #include "platform/graphics/GLImage.h"
 
 using namespace gputest;
@@ -60,8 +61,8 @@ cv::Mat gpuPixels(const std::shared_ptr<MVTexture>& texture) {
 
 // Every way a large texture gets storage off the main thread brings it from outside the group,
 // and the texture is a texture like any other there and in the group's other contexts: fresh
-// storage transparent black, uploads texel for texel, draws into it, copies of it by drawing and by
-// name; the source texture and the image are gone as soon as the texture has taken the storage,
+// storage transparent black, uploads texel for texel, draws into it (also into a texture with CPU
+// memory, read back), copies of it by drawing and by name; the source texture and the image are gone as soon as the texture has taken the storage,
 // and the texture's name is deleted (or pooled) in its own group.
 TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOutsideTheGroup) {
     for (const Format& f : kFormats) {
@@ -72,7 +73,8 @@ TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOu
         const cv::Rect drawn(100, 200, 300, 50);
         const bool renderable = f.format.dataType() != MVGLPixelDataTypeFloat || context->canRenderToHalfFloatTextures();
         std::shared_ptr<MVGLTexture> fresh, uploaded, byName, copy;
-        cv::Mat freshPixels, drawnPixels, byNameRead;
+        std::shared_ptr<MVMMTexture> mapped;
+        cv::Mat freshPixels, drawnPixels, byNameRead, mappedPixels, mappedRead;
         onWorker([&] {
             ASSERT_TRUE(MVImportedStorage::isAvailable());
             auto imports = [start = MVImportedStorage::importedCount()] {
@@ -85,6 +87,8 @@ TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOu
             byName = MVGLTexture::make(cv::Size2d(kSize), f.format, false);
             MVGLTexture::allocateStorageOfTextureNamed(byName->name(), kSize, f.format);
             EXPECT_EQ(imports(), 3u) << "storage given by name";
+            mapped = MVMMTexture::make(cv::Size2d(kSize), f.format);
+            EXPECT_EQ(imports(), 4u) << "a texture with CPU memory";
             EXPECT_EQ(pf::GLImage::liveCount(), 0) << "an image outlived the texture's taking it";
 
             freshPixels = gpuPixels(fresh);
@@ -100,6 +104,15 @@ TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOu
                     });
                 });
                 drawnPixels = gpuPixels(fresh);
+                MVFboPool::currentPool()->fboWithTexture(mapped)->bindAndDraw([&] {
+                    MVGLContext::currentContext()->executeAndPreserveState([&](MVGLContext& current) {
+                        current.setScissorTestEnabled(true);
+                        current.setScissorBox(cv::Rect2d(drawn));
+                        current.clearWithColor(MVVector4{1, 1, 1, 1});
+                    });
+                });
+                mappedPixels = gpuPixels(mapped);
+                mappedRead = mapped->image();
                 // A copy pass samples the imported storage.
                 copy = std::dynamic_pointer_cast<MVGLTexture>(uploaded->clone());
             }
@@ -115,14 +128,17 @@ TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOu
                                                                           : cv::Scalar::all(0x3C00));
             EXPECT_TRUE(sameImages(drawnPixels, expected)) << "a draw into it";
             EXPECT_TRUE(sameImages(fresh->image(), expected));
+            EXPECT_TRUE(sameImages(mappedPixels, expected)) << "a draw into a texture with CPU memory";
+            EXPECT_TRUE(sameImages(mappedRead, expected)) << "its memory read back";
             ASSERT_NE(copy, nullptr);
             EXPECT_TRUE(sameImages(copy->image(), image)) << "a copy pass from it";
         }
 
         // Released here, in the group: kept for the next texture like it or deleted, never left
         // waiting for another group.
-        std::vector<unsigned> names{fresh->name(), uploaded->name(), byName->name()};
+        std::vector<unsigned> names{fresh->name(), uploaded->name(), byName->name(), mapped->name()};
         if (copy) names.push_back(copy->name());
+        mapped.reset();
         fresh.reset();
         uploaded.reset();
         byName.reset();
