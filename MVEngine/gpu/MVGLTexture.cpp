@@ -344,7 +344,8 @@ void MVGLTexture::allocateMemoryForAllLevels() {
         GLenum type = pixelFormat().precisionForVersion(version);
         // Large storage off the main thread comes from outside the group, whose draws (the
         // window's frames) would wait for the allocation.
-        if (maxMipmapLevel() == 0 && MVImportedStorage::allocateIfWorthwhile(name(), levelSize(size(), 0), pixelFormat()))
+        if (maxMipmapLevel() == 0 &&
+            MVImportedStorage::allocateIfWorthwhile(name(), levelSize(size(), 0), pixelFormat()))
             return;
         for (int level = 0; level <= maxMipmapLevel(); ++level) {
             cv::Size levelPixels = levelSize(size(), level);

@@ -43,7 +43,8 @@ std::shared_ptr<pf::GLContext> storageContext(unsigned version) {
     Slot& slot = (*slots)[version == 2 ? 0 : 1];
     if (!slot.tried) {
         slot.tried = true;
-        auto made = pf::GLContext::withAPI(version == 2 ? pf::GLRenderingAPI::OpenGLES2 : pf::GLRenderingAPI::OpenGLES3);
+        auto made =
+            pf::GLContext::withAPI(version == 2 ? pf::GLRenderingAPI::OpenGLES2 : pf::GLRenderingAPI::OpenGLES3);
         if (made)
             slot.context = std::move(*made);
         else

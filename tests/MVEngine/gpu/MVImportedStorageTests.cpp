@@ -53,17 +53,16 @@ const cv::Size kSize(2101, 2099);
 
 cv::Mat gpuPixels(const std::shared_ptr<MVTexture>& texture) {
     cv::Mat pixels;
-    MVFboPool::currentPool()->fboWithTexture(texture)->bindAndExecute([&] {
-        MVReadFramebufferRect(texture->pixelFormat(), cv::Rect2d(cv::Point2d(), texture->size()), &pixels);
-    });
+    MVFboPool::currentPool()->fboWithTexture(texture)->bindAndExecute(
+        [&] { MVReadFramebufferRect(texture->pixelFormat(), cv::Rect2d(cv::Point2d(), texture->size()), &pixels); });
     return pixels;
 }
 
 // Every way a large texture gets storage off the main thread brings it from outside the group,
 // and the texture is a texture like any other there and in the group's other contexts: fresh
 // storage transparent black, uploads texel for texel, draws into it (also into a texture with CPU
-// memory, read back), copies of it by drawing and by name; the source texture and the image are gone as soon as the texture has taken the storage,
-// and the texture's name is deleted (or pooled) in its own group.
+// memory, read back), copies of it by drawing and by name; the source texture and the image are gone as soon as the
+// texture has taken the storage, and the texture's name is deleted (or pooled) in its own group.
 TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOutsideTheGroup) {
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);
@@ -71,7 +70,8 @@ TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOu
         const cv::Mat image = randomImage(f.type, kSize, 21);
         const cv::Mat zero = cv::Mat::zeros(kSize, f.type);
         const cv::Rect drawn(100, 200, 300, 50);
-        const bool renderable = f.format.dataType() != MVGLPixelDataTypeFloat || context->canRenderToHalfFloatTextures();
+        const bool renderable =
+            f.format.dataType() != MVGLPixelDataTypeFloat || context->canRenderToHalfFloatTextures();
         std::shared_ptr<MVGLTexture> fresh, uploaded, byName, copy;
         std::shared_ptr<MVMMTexture> mapped;
         cv::Mat freshPixels, drawnPixels, byNameRead, mappedPixels, mappedRead;
@@ -125,7 +125,7 @@ TEST_P(MVImportedStorageTest, LargeTexturesMadeOffTheMainThreadTakeStorageFromOu
         if (renderable) {
             cv::Mat expected = zero.clone();
             expected(drawn).setTo(f.type == CV_8UC4 || f.type == CV_8UC1 ? cv::Scalar::all(255)
-                                                                          : cv::Scalar::all(0x3C00));
+                                                                         : cv::Scalar::all(0x3C00));
             EXPECT_TRUE(sameImages(drawnPixels, expected)) << "a draw into it";
             EXPECT_TRUE(sameImages(fresh->image(), expected));
             EXPECT_TRUE(sameImages(mappedPixels, expected)) << "a draw into a texture with CPU memory";
