@@ -13,6 +13,7 @@
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexturePool.h"
+#include "MVEngine/gpu/MVImportedStorage.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "platform/foundation/RunLoop.h"
@@ -207,6 +208,9 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMaxMipmapLevel(cv::Size2d size
 void MVGLTexture::allocateStorageOfTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat) {
     MVParameterAssert(name != 0 && size.width > 0 && size.height > 0, "Storage needs a texture and a size");
     const unsigned version = requireTextureContext()->version();
+    // Large storage off the main thread comes from outside the group, whose draws (the window's
+    // frames) would wait for the allocation.
+    if (MVImportedStorage::allocateIfWorthwhile(name, size, pixelFormat)) return;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -338,6 +342,11 @@ void MVGLTexture::allocateMemoryForAllLevels() {
         GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
         GLenum format = pixelFormat().formatForVersion(version);
         GLenum type = pixelFormat().precisionForVersion(version);
+        // Large storage off the main thread comes from outside the group, whose draws (the
+        // window's frames) would wait for the allocation.
+        if (maxMipmapLevel() == 0 &&
+            MVImportedStorage::allocateIfWorthwhile(name(), levelSize(size(), 0), pixelFormat()))
+            return;
         for (int level = 0; level <= maxMipmapLevel(); ++level) {
             cv::Size levelPixels = levelSize(size(), level);
             glTexImage2D(GL_TEXTURE_2D, level, internalFormat, levelPixels.width, levelPixels.height, 0, format, type,
@@ -417,8 +426,11 @@ void MVGLTexture::writeRect(const cv::Rect2d& rect, const cv::Mat& image) {
             // allocate it afresh.
             if (bands.size() > 1) {
                 if (whole && !storageComplete_) {
-                    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(rect.width),
-                                 static_cast<GLsizei>(rect.height), 0, format, type, nullptr);
+                    // Storage outside the group, as for any large texture made off the main thread.
+                    if (maxMipmapLevel() != 0 ||
+                        !MVImportedStorage::allocateIfWorthwhile(name(), levelSize(size(), 0), pixelFormat()))
+                        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(rect.width),
+                                     static_cast<GLsizei>(rect.height), 0, format, type, nullptr);
                     if (maxMipmapLevel() == 0) storageComplete_ = true;
                 }
                 for (const cv::Rect& band : bands) {

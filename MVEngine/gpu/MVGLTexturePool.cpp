@@ -11,6 +11,7 @@
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVImportedStorage.h"
 
 namespace {
 
@@ -258,12 +259,17 @@ bool MVGLTexturePool::reserve(int width, int height, const MVGLPixelFormat& pixe
     }
     GLuint name = 0;
     glGenTextures(1, &name);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), width,
-                 height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version), nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    // Storage reserved off the main thread comes from outside the group, whose draws would wait
+    // for the allocation.
+    if (!MVImportedStorage::allocateIfWorthwhile(name, cv::Size(width, height), pixelFormat)) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), width,
+                     height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version),
+                     nullptr);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
     if (glGetError() != GL_NO_ERROR || !parkInGroup(name, key, bytes, {}, true)) {
         MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name, group);
         return false;

@@ -16,6 +16,7 @@
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGLTexturePool.h"
+#include "MVEngine/gpu/MVImportedStorage.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "platform/foundation/LargePages.h"
@@ -112,13 +113,17 @@ void MVMMTexture::allocateTexture() {
     GLuint name = 0;
     glGenTextures(1, &name);
     setName(name);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version)), width(),
-                 height(), 0, pixelFormat().formatForVersion(version), pixelFormat().precisionForVersion(version),
-                 nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    // Large storage off the main thread comes from outside the group, whose draws (the window's
+    // frames) would wait for the allocation.
+    if (!MVImportedStorage::allocateIfWorthwhile(name, cv::Size(width(), height()), pixelFormat())) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version)),
+                     width(), height(), 0, pixelFormat().formatForVersion(version),
+                     pixelFormat().precisionForVersion(version), nullptr);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         MVGLException::raise(kMVGLTextureCreationFailedException, "Failed creating texture with error %d",

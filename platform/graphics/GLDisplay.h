@@ -17,6 +17,7 @@ enum GLErrorCode : long {
     GLErrorSurfaceCreationFailed = 5,
     GLErrorPresentFailed = 6,
     GLErrorSyncFailed = 7,
+    GLErrorImageFailed = 8,
 };
 
 // The process's one EGL display, on which every GL context, window surface and fence lives (EGL

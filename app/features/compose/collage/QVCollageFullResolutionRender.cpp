@@ -75,10 +75,10 @@ void QVCollageFullResolutionRender::renderGrid(std::function<void()> completion)
 
 void QVCollageFullResolutionRender::makeFullSizeTextures(pf::Size size, std::shared_ptr<FullSizeTextures> made,
                                                          std::size_t step, Step next) {
-    // One texture a step: the driver holds the share group's texture lock while it gives a new
-    // texture its memory, and the window's frames wait for that lock. Made in one step, the
-    // full-size set held the frames up for a fifth of a second; each texture alone holds them up
-    // for less than a frame's budget of the wait.
+    // One texture a step. Their storage is allocated outside the share group (the driver holds a
+    // group's texture lock while it gives a new texture its memory, and the window's frames
+    // would wait for that lock); a step each still lets the queue's other work and the frames'
+    // rasterizing in between the tens of milliseconds each allocation takes.
     const cv::Size2d pixels(size.width, size.height);
     Step work;
     switch (step) {
@@ -161,10 +161,10 @@ void QVCollageFullResolutionRender::renderCell(const std::shared_ptr<QVCollageIm
 
 void QVCollageFullResolutionRender::renderResult(std::shared_ptr<Run> run) {
     // The frame pass, then the working-size textures (the full-size images and placed textures
-    // go there), each a step on the GPU queue's thread: each holds the driver's texture lock, which
-    // the window's frames wait for. Then the working state and the completion. The full-size
-    // output itself is the result: a copy would cost another full-size texture and a full-size
-    // copy under that lock, and the processor draws into the working-size output from then on.
+    // go there), each a step on the GPU queue's thread, whose rasterizing the window's frames
+    // share. Then the working state and the completion. The full-size output itself is the result:
+    // a copy would cost another full-size texture and a full-size copy pass, and the processor
+    // draws into the working-size output from then on.
     auto result = std::make_shared<std::shared_ptr<MVTexture>>();
     auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
     continueOnGPUQueue(
