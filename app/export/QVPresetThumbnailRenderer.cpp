@@ -1,5 +1,8 @@
 #include "app/export/QVPresetThumbnailRenderer.h"
 
+#include <utility>
+#include <vector>
+
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -35,7 +38,27 @@ pf::Value qvPresetInputModel(const pf::Object& item) {
     auto model = item.valueForKey("inputModel");
     return model ? *model : pf::Value();
 }
+// The holds kept now and the renders they hold back, in the order asked (main thread).
+struct QVHeldRenders {
+    int holds = 0;
+    std::vector<std::function<void()>> queued;
+};
+
+QVHeldRenders& qvHeldRenders() {
+    static QVHeldRenders held;
+    return held;
+}
 }  // namespace
+
+std::shared_ptr<void> QVPresetThumbnailRenderer::holdRenders() {
+    ++qvHeldRenders().holds;
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        auto& held = qvHeldRenders();
+        if (--held.holds > 0) return;
+        auto queued = std::exchange(held.queued, {});
+        for (auto& submit : queued) submit();
+    });
+}
 
 std::shared_ptr<QVPresetThumbnailRenderer> QVPresetThumbnailRenderer::make(
     QVPresetRenderingClass processorClass, const std::shared_ptr<MVTexture>& inputTexture, pf::Size outputSize,
@@ -101,7 +124,7 @@ void QVPresetThumbnailRenderer::renderThumbnailForPresetItem(const std::shared_p
     }
     std::weak_ptr<QVPresetThumbnailRenderer> weak =
         std::static_pointer_cast<QVPresetThumbnailRenderer>(shared_from_this());
-    gpuQueue_->runAsync([weak, item, keyPath, inputModel, completion = std::move(completion)] {
+    auto render = [weak, item, keyPath, inputModel, completion = std::move(completion)] {
         std::shared_ptr<pf::Image> image;
         {
             auto self = weak.lock();
@@ -127,7 +150,12 @@ void QVPresetThumbnailRenderer::renderThumbnailForPresetItem(const std::shared_p
             }
             completion(image, false);
         });
-    });
+    };
+    if (qvHeldRenders().holds > 0) {
+        qvHeldRenders().queued.push_back([queue = gpuQueue_, render = std::move(render)] { queue->runAsync(render); });
+        return;
+    }
+    gpuQueue_->runAsync(render);
 }
 
 void QVPresetThumbnailRenderer::createResizedTextureIfNeeded() {

@@ -66,6 +66,12 @@ public:
     // whose completion comes on the main queue. The completion is required.
     void renderThumbnailForPresetItem(const std::shared_ptr<pf::Object>& item, Completion completion);
 
+    // While a hold is kept (the handle lives), the renders every renderer is asked for wait and go
+    // to their GPU queues in the order asked when the last hold ends: work that must come first on
+    // the queue (a screen's first picture, queued while its bar lays out) goes ahead of them.
+    // Cached pictures still come at once. Main thread only.
+    [[nodiscard]] static std::shared_ptr<void> holdRenders();
+
     // A new RGBA texture of the size (points) times the screen's scale holding the texture resized
     // with aspect fill.
     static std::shared_ptr<MVTexture> resizeTexture(const std::shared_ptr<MVTexture>& texture, pf::Size size);

@@ -7,12 +7,16 @@
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVLogger.h"
+#include "app/export/QVPresetThumbnailRenderer.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Window.h"
 
 void QVFeaturePresentation::prepare(const pf::Rect& bounds, std::function<void()> ready) {
+    // The preset bar lays out with the screen and asks for its thumbnails: they go to the GPU queue
+    // after the first picture's work, which the transition waits for.
+    const auto thumbnailsLater = QVPresetThumbnailRenderer::holdRenders();
     const auto& root = screen_.view();
     root->setFrame(bounds);
     root->layoutIfNeeded();

@@ -34,7 +34,19 @@ void QVMainViewControllerTransition::presentFeatureViewController(
     MVAssert(main != nullptr, "The main screen presents feature screens");
     const std::weak_ptr<pf::ViewController> weakMain = main;
     const std::weak_ptr<QVProgressAnimationBehavior> weakProgress = progress;
-    auto finish = [weakMain, weakProgress, featureViewController, ignoring, completion = std::move(completion)] {
+    // The two things the transition waits for, the pane closed and the screen ready, and whether
+    // the presentation has ended (it ends once, whichever way).
+    struct Opening {
+        bool paneClosed = false;
+        bool screenReady = false;
+        bool presenting = false;
+        bool finished = false;
+    };
+    auto opening = std::make_shared<Opening>();
+    auto finish = [weakMain, weakProgress, featureViewController, ignoring, opening,
+                   completion = std::move(completion)] {
+        if (opening->finished) return;
+        opening->finished = true;
         if (auto behavior = weakProgress.lock()) behavior->endAnimation();
         ignoring->reset();
         const auto host = weakMain.lock();
@@ -57,22 +69,35 @@ void QVMainViewControllerTransition::presentFeatureViewController(
             if (auto window = view->window()) window->layoutIfNeeded();
         host->presentViewController(featureViewController, true, finish);
     };
+    // The transition starts on the main queue's next turn once the pane has closed and the screen
+    // is ready, in whichever order the two come.
+    auto presentWhenReady = [opening, present] {
+        if (opening->finished || opening->presenting || !opening->paneClosed || !opening->screenReady) return;
+        opening->presenting = true;
+        pf::DispatchQueue::main()->async(present);
+    };
     // The feature screen is built and its first picture's long work done (in the background, the
-    // window drawing the progress meanwhile) before the transition starts.
-    auto prepare = [weakMain, featureViewController, present, finish] {
+    // window drawing the pane's close and the progress meanwhile) while the pane closes.
+    auto prepare = [weakMain, featureViewController, opening, presentWhenReady, finish] {
         const auto host = weakMain.lock();
         const auto view = host ? host->viewIfLoaded() : nullptr;
-        if (!view) {
+        if (!view || opening->finished) {
             finish();
             return;
         }
         const auto window = view->window();
-        featureViewController->prepareForPresentation(window ? window->bounds() : view->bounds(), present);
+        featureViewController->prepareForPresentation(window ? window->bounds() : view->bounds(),
+                                                      [opening, presentWhenReady] {
+                                                          opening->screenReady = true;
+                                                          presentWhenReady();
+                                                      });
     };
     // The screen builds its views in one turn of the run loop and lays them out in a later one, so
-    // that the window draws a frame (the progress goes on) between the two. In between, the large
-    // bundle images its toolbar's item pictures are drawn from are read in the background.
-    auto prepareAndPresent = [featureViewController, prepare] {
+    // that the window draws a frame (the pane moves, the progress goes on) between the two. In
+    // between, the large bundle images its toolbar's item pictures are drawn from are read in the
+    // background.
+    auto build = [featureViewController, opening, prepare] {
+        if (opening->finished) return;
         featureViewController->loadViewIfNeeded();
         if (const auto& model = featureViewController->model())
             QVItemPictures::prepareBundleImagesOfFeature(*model, prepare);
@@ -81,11 +106,14 @@ void QVMainViewControllerTransition::presentFeatureViewController(
     };
     const std::shared_ptr<QVMainMenuView> pane = transitionMainMenuView();
     if (!pane) {
-        pf::DispatchQueue::main()->async(prepareAndPresent);
-        return;
+        opening->paneClosed = true;
+    } else {
+        pane->closeMenuWithCompletion([opening, presentWhenReady](bool) {
+            opening->paneClosed = true;
+            presentWhenReady();
+        });
     }
-    pane->closeMenuWithCompletion(
-        [prepareAndPresent](bool) { pf::DispatchQueue::main()->async(prepareAndPresent); });
+    pf::DispatchQueue::main()->async(build);
 }
 
 void QVMainViewControllerTransition::dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>&,

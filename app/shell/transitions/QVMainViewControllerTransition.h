@@ -25,10 +25,12 @@ public:
     static constexpr double kFeatureTransitionDuration = 0.3;
 
     // Opens the feature screen (made already, with its delegate set): interaction is ignored
-    // application-wide, the progress overlay starts, the features pane closes, and on the next
-    // main-queue turn after the pane has closed the screen is presented full-screen with the
-    // transition. When the presentation ends, the overlay stops and interaction resumes; the
-    // completion hears whether the feature screen is now up.
+    // application-wide, the progress overlay starts and the features pane closes. While the pane
+    // closes the screen builds its views, lays them out and starts its first picture's long work
+    // on the GPU queue; on the main-queue turn after both the pane has closed and that work is
+    // done the screen is presented full-screen with the transition. When the presentation ends,
+    // the overlay stops and interaction resumes; the completion hears whether the feature screen
+    // is now up.
     //
     // A request while interaction is already ignored (a presentation running) is dropped: nothing
     // changes, and the completion hears no at once. The completion is called exactly once on every

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
@@ -266,6 +269,51 @@ TEST_F(QVPresetThumbnailRendererTest, ARendererReleasedBeforeItsRenderNeverCalls
     drain();
     drain();
     EXPECT_FALSE(dropped.called);
+}
+
+// Renders asked for while holds are kept reach the GPU queue only when the last hold ends, in the
+// order asked and behind work queued meanwhile; a cached picture still answers at once.
+TEST_F(QVPresetThumbnailRendererTest, RendersAskedDuringHoldsQueueBehindWorkQueuedMeanwhile) {
+    std::mutex lock;
+    std::vector<std::string> order;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(what);
+    };
+    // Each renderer makes its processor in its first render: that marks the render's place.
+    const auto kind = [&](const std::string& name) {
+        QVPresetRenderingClass k = adjustKind();
+        auto make = k.initForPresetRendering;
+        k.initForPresetRendering = [make, name, note](std::shared_ptr<MVTexture> in, std::shared_ptr<MVTexture> out) {
+            note(name);
+            return make(std::move(in), std::move(out));
+        };
+        return k;
+    };
+    auto cached = QVPresetThumbnailRenderer::make(kind("cached"), photoTexture, thumbnailSize, queue);
+    Delivery warm;
+    cached->renderThumbnailForPresetItem(FakePresetItem::make("presets.warm", brightness(0.1)), recorder(warm));
+    waitFor(warm);
+    auto first = QVPresetThumbnailRenderer::make(kind("first render"), photoTexture, thumbnailSize, queue);
+    auto second = QVPresetThumbnailRenderer::make(kind("second render"), photoTexture, thumbnailSize, queue);
+
+    auto outer = QVPresetThumbnailRenderer::holdRenders();
+    auto inner = QVPresetThumbnailRenderer::holdRenders();
+    Delivery again, a, b;
+    cached->renderThumbnailForPresetItem(FakePresetItem::make("presets.warm", brightness(0.1)), recorder(again));
+    EXPECT_TRUE(again.called && again.fromCache) << "a cached picture is not held";
+    first->renderThumbnailForPresetItem(FakePresetItem::make("presets.a", brightness(0.2)), recorder(a));
+    second->renderThumbnailForPresetItem(FakePresetItem::make("presets.b", brightness(0.3)), recorder(b));
+    queue->runAsync([&] { note("queued in the hold"); });
+    inner.reset();
+    queue->runAsync([&] { note("queued after one hold ended"); });
+    outer.reset();
+    waitFor(a);
+    waitFor(b);
+    EXPECT_TRUE(a.image && b.image);
+    drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"cached", "queued in the hold", "queued after one hold ended",
+                                               "first render", "second render"}));
 }
 
 TEST_F(QVPresetThumbnailRendererTest, AKindThatDoesNotRenderPresetsIsRefused) {

@@ -346,10 +346,20 @@ TEST_F(QVFeatureViewControllerTest, PreparesTheFirstScreenPassInTheBackgroundBef
     auto largePhoto = MVMMTexture::makeWithImage(large);
     auto largeSession = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), largePhoto, largePhoto,
                                                    pf::Value(), nullptr, nullptr, nullptr);
+    // The canvas's part of the window: the preset bar's thumbnails come from the GPU queue in their
+    // own time, later than the prepared images or not.
     const auto canvasPicture = [&](const std::shared_ptr<pf::Window>& shown) {
         auto shot = shown->renderImage();
         EXPECT_TRUE(shot.ok());
-        return shot.ok() ? (*shot)->mat().clone() : cv::Mat();
+        if (!shot.ok()) return cv::Mat();
+        const cv::Mat whole = (*shot)->mat();
+        const double scale = double(whole.cols) / shown->bounds().width();
+        const pf::Rect r = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+        const cv::Rect canvas = cv::Rect(cvRound(r.minX() * scale), cvRound(r.minY() * scale),
+                                         cvRound(r.width() * scale), cvRound(r.height() * scale)) &
+                                cv::Rect(0, 0, whole.cols, whole.rows);
+        EXPECT_FALSE(canvas.empty());
+        return whole(canvas).clone();
     };
     const auto internal = [&] {
         return std::dynamic_pointer_cast<MVClarityProcessor>(clarity()->processor());

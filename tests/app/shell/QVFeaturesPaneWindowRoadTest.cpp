@@ -1,6 +1,7 @@
 // The features pane in the application's desktop window, worked with the desktop's mouse: a
-// category opened and closed again leaves the list where every header can be clicked, and a row
-// clicked as soon as the main screen is back from a feature screen opens its feature.
+// category opened and closed again leaves the list where every header can be clicked, a row
+// clicked as soon as the main screen is back from a feature screen opens its feature, and clicks
+// while a feature screen opens (its screen builds itself as the pane closes) change nothing.
 #include <gtest/gtest.h>
 
 #include "app/features/tone/QVClarityViewController.h"
@@ -71,6 +72,36 @@ TEST_F(QVFeaturesPaneWindowRoadTest, ARowClickedAsSoonAsTheMainScreenIsBackOpens
     if (!target) return;
     click(*target->topBar()->rejectButton());
     EXPECT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController() && still(); }));
+}
+
+// While the pane closes the Clarity screen builds itself; a click on Target's row then, and one on
+// the Clarity screen's ✕ while it fades in, are dropped: Clarity comes up and stays until ✕ is
+// clicked once it is up.
+TEST_F(QVFeaturesPaneWindowRoadTest, ClicksWhileAFeatureOpensChangeNothing) {
+    openSection(kImageSection);
+    const pf::Point targetRow = centreOf(*table(), table()->rectForRowAtIndexPath({kImageSection, 2}));
+    clickShownPart(*table(), table()->rectForRowAtIndexPath({kImageSection, 1}));
+    auto clarity = std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController());
+    ASSERT_TRUE(clarity) << "the click on Clarity's row makes no Clarity screen";
+    auto root = delegate()->rootViewController();
+    ASSERT_FALSE(root->presentedViewController()) << "presented before the pane has closed";
+
+    hands().click(targetRow);
+    EXPECT_TRUE(pf::Application::shared().isIgnoringInteractionEvents()) << "the click came after the opening";
+    EXPECT_EQ(main()->featureViewController(), clarity);
+
+    ASSERT_TRUE(waitFor([&] { return root->presentedViewController() == clarity && clarity->isBeingPresented(); }))
+        << "the Clarity screen's transition does not start";
+    click(*clarity->topBar()->rejectButton());
+    EXPECT_TRUE(pf::Application::shared().isIgnoringInteractionEvents()) << "the click came after the transition";
+
+    EXPECT_TRUE(waitFor([&] { return featureScreenUp<QVClarityViewController>(*delegate()) == clarity && still(); }))
+        << "the Clarity screen does not stay up";
+    EXPECT_EQ(main()->featureViewController(), clarity);
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    click(*clarity->topBar()->rejectButton());
+    EXPECT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController() && still(); }))
+        << "✕ on the Clarity screen once it is up does not close it";
 }
 
 }  // namespace qvtest

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
@@ -35,6 +36,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
+#include "platform/runtime/Injector.h"
 #include "platform/ui/controllers/TransitionContext.h"
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/views/Application.h"
@@ -338,6 +340,52 @@ TEST_F(QVMainToFeatureTransitionTest, BarsAtTheSidesSlideSideways) {
     EXPECT_DOUBLE_EQ(presentedTransform(topBar->sourceSnapshot()).ty, 0);
     settle();
     EXPECT_EQ(main->presentedViewController(), feature);
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+}
+
+// While the pane closes, the clarity screen builds itself and starts its first picture's work on
+// the GPU queue (the photo is far larger than the canvas). The transition waits for both the pane
+// and that work: here the work, held on the queue, ends well after the pane has closed. Touches
+// stay ignored all along and a second press meanwhile is dropped.
+TEST_F(QVMainToFeatureTransitionTest, TheScreenPreparesWhileThePaneClosesAndTheTransitionWaitsForBoth) {
+    session = qvtest::sessionWithPhoto(cv::Mat(1800, 2400, CV_8UC4, cv::Scalar(180, 120, 60, 255)));
+    open();
+    const auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_TRUE(queue);
+    queue->pauseWhileBlocking();
+    struct Resume {
+        std::shared_ptr<MVGPUQueue> queue;
+        ~Resume() {
+            if (queue->isPaused()) queue->resume();
+        }
+    } resumeAtEnd{queue};
+    present();
+    const auto paneMoving = [&] { return !main->pane->containerView()->layer()->animationKeys().empty(); };
+    EXPECT_TRUE(paneMoving());
+    // The clock stands still meanwhile: the bundle images are read on background threads.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return feature->isPreparingForPresentation(); }, 20))
+        << "the screen's first picture is not being prepared";
+    EXPECT_TRUE(paneMoving()) << "built and laid out only after the pane had closed";
+    EXPECT_TRUE(feature->isViewLoaded());
+
+    // The pane has closed; the work is still held.
+    for (int i = 0; i < 30; ++i) advance(1.0 / 60);
+    EXPECT_FALSE(paneMoving());
+    EXPECT_EQ(main->pane->state(), QVMainMenuViewStateClosed);
+    EXPECT_TRUE(main->providers.empty()) << "the transition started before the screen was ready";
+    EXPECT_EQ(main->presentedViewController(), nullptr);
+    EXPECT_TRUE(pf::Application::shared().isIgnoringInteractionEvents());
+    bool secondAnswer = true;
+    main->presentFeatureViewController(std::make_shared<QVClarityViewController>(session),
+                                       [&](bool presented) { secondAnswer = presented; });
+    EXPECT_FALSE(secondAnswer);
+
+    queue->resume();
+    runUntilTransitionStarts(1);
+    EXPECT_FALSE(feature->isPreparingForPresentation());
+    settle();
+    EXPECT_EQ(main->presentedViewController(), feature);
+    EXPECT_EQ(presentedResults, std::vector<bool>{true});
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
 }
 
