@@ -51,6 +51,10 @@ public:
                                                          QVResourcesImagesCompletion completion) override;
     std::shared_ptr<QVResourcesFetchReceipt> fetchResourcesAndStoreTemporarily(
         const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) override;
+    // As the server's own provider says it: its copy was made from the server's file.
+    pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const override {
+        return provider_->unplayableClipError(url, cause);
+    }
 
     // Deletes every indexed copy and the index.
     void purgeCachedResources();

@@ -86,3 +86,9 @@ std::shared_ptr<QVResourcesFetchReceipt> QVHelpRemoteResourcesProvider::fetchRes
     return provider_->fetchResourcesAndStoreTemporarily(
         remote, remapping<std::shared_ptr<QVFilePath>>(urls, std::move(completion)));
 }
+
+pf::Error QVHelpRemoteResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {
+    if (!url.scheme().empty() || url.hasAuthority() || url.port())
+        return QVResourcesProvider::unplayableClipError(url, cause);
+    return provider_->unplayableClipError(remoteURLFromURL(url), cause);
+}

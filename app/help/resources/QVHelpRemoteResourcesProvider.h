@@ -33,6 +33,8 @@ public:
                                                          QVResourcesImagesCompletion completion) override;
     std::shared_ptr<QVResourcesFetchReceipt> fetchResourcesAndStoreTemporarily(
         const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) override;
+    // Names the clip by the URL fetched for the relative name (the shipped file by its name).
+    pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const override;
 
     // The URL fetched for a relative name: the name resolved against the server URL.
     pf::Url remoteURLFromURL(const pf::Url& url) const;

@@ -65,6 +65,11 @@ pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& ke
     return qv_errorWithCode(QVErrorCodeInvalidData, "The picture from '" + key + "' cannot be shown: " + cause);
 }
 
+pf::Error QVRemoteResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {
+    if (url.scheme() == "file") return mv_damagedResourceError(url.path(), cause);
+    return QVResourcesProvider::unplayableClipError(url, cause);
+}
+
 pf::Result<std::shared_ptr<pf::Image>, std::string> QVRemoteResourcesProvider::decodeImage(
     const pf::Data& data, const MVImageLoader& loader) {
     const auto size = MVImageSource::pixelSizeWithData(data.data(), data.size());

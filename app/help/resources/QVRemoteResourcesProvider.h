@@ -57,6 +57,9 @@ public:
     // The body of `key` is no picture, for `cause`: for a file:// address the file is refused as
     // damaged, naming it; otherwise the address is said.
     static pf::Error undecodableImageError(const std::string& key, const std::string& cause);
+    // A clip of a file:// address that does not play is refused as damaged, naming the file;
+    // another address is said.
+    pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const override;
 
 private:
     std::shared_ptr<QVResourcesFetchReceipt> fetch(const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/Value.h"
@@ -48,4 +49,13 @@ public:
     // The files exist while the completion runs; a caller that keeps one links or copies it.
     virtual std::shared_ptr<QVResourcesFetchReceipt> fetchResourcesAndStoreTemporarily(
         const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) = 0;
+    // The clip fetched for `url` does not play, for `cause` (the player's reason): the error that
+    // says so, naming where the clip came from as the provider knows it. By default the URL asked
+    // for is said.
+    virtual pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const;
 };
+
+inline pf::Error QVResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {
+    return qv_errorWithCode(QVErrorCodeInvalidData,
+                            "The clip from '" + url.absoluteString() + "' cannot be played: " + cause);
+}

@@ -6,6 +6,7 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -248,9 +249,23 @@ void QVHelpVideoCell::playLocalCopy(const std::string& localPath) {
         return;
     }
     videoView_->setHidden(false);
+    videoView_->setDelegate(std::static_pointer_cast<QVHelpVideoCell>(shared_from_this()));
     videoView_->setVideoURL(pf::Url::fromString(pf::fileURLStringWithPath(*target)));
     setVideoPath(std::move(temporary));
     play();
+}
+
+void QVHelpVideoCell::videoError(QVVideoView& view, const pf::Error& error) {
+    if (&view != videoView_.get() || !item_) return;
+    const std::string name = item_->video.value_or("");
+    const std::string cause = mv_resourceRefusalCause(error);
+    const auto url = urlForResource(name);
+    const pf::Error refusal = url && resourcesProvider() ? resourcesProvider()->unplayableClipError(*url, cause)
+                                                         : qv_errorWithCode(QVErrorCodeInvalidData, cause);
+    MVLogWarning("Could not play video resource '%s': %s", name.c_str(), refusal.description().c_str());
+    wantsPlaying_ = false;
+    videoView_->setHidden(true);
+    reportFailure(refusal);
 }
 
 void QVHelpVideoCell::play() {

@@ -107,8 +107,10 @@ private:
 // A help clip. The provider's cached copy is never played itself: the cell plays a fresh hard link
 // of it in the temporary folder (a copy where the file system refuses links), so the clip plays
 // on when the provider drops its copy. That file is removed when the cell is given another item,
-// is reused or goes away. The video view loops the clip; the help view starts and pauses it.
-class QVHelpVideoCell : public QVHelpResourceCell, public QVHelpViewAnimatableCell {
+// is reused or goes away. The video view loops the clip; the help view starts and pauses it. A
+// clip that does not play is a failure of the cell, told with the player's reason and naming the
+// clip as its provider knows it (a shipped clip as damaged).
+class QVHelpVideoCell : public QVHelpResourceCell, public QVHelpViewAnimatableCell, public QVVideoViewDelegate {
     PF_CLASS(QVHelpVideoCell, QVHelpResourceCell)
 public:
     explicit QVHelpVideoCell(const pf::Rect& frame = pf::Rect::zero());
@@ -133,6 +135,9 @@ public:
     void animatableCellStopAnimation() override { pause(); }
     void prepareForReuse() override;
     void didMoveToWindow() override;
+
+    // QVVideoViewDelegate.
+    void videoError(QVVideoView& view, const pf::Error& error) override;
 
 private:
     void playLocalCopy(const std::string& localPath);

@@ -18,6 +18,7 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/help/resources/QVHelpRemoteResourcesProvider.h"
 #include "app/help/views/QVHelpBoxView.h"
 #include "app/help/views/QVHelpCells.h"
 #include "app/help/views/QVHelpView.h"
@@ -459,6 +460,48 @@ TEST_F(QVHelpVideoCellTest, AClipStopsWhenItsCellOrItsHelpViewLeavesTheWindow) {
     provider->fetches.clear();
     runLoop();
     EXPECT_FALSE(player.lock()) << "something keeps the clip's player alive after its help view went";
+}
+
+// A clip that does not play (cut short, or no clip at all) fails its cell with the player's reason,
+// named by the help's provider as it knows the clip: the shipped copy by its file's name as
+// damaged, a server's by its address. The cell shows its placeholder.
+TEST_F(QVHelpVideoCellTest, AClipThatDoesNotPlayFailsItsCellNamedByTheHelpProvider) {
+    const auto served = root.path() / "served" / "v1";
+    std::filesystem::create_directories(served / "clarity");
+    std::ofstream(served / "clarity" / "drag.mp4", std::ios::binary) << std::string(9000, 'm');
+    QVSQLiteConnectionManager connections;
+    auto storage = *QVSQLiteStorageManager::storageWithDatabase(
+        (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), connections);
+    auto shipped = std::make_shared<QVHelpRemoteResourcesProvider>(
+        *pf::Url::fromUnescapedString("file://" + served.string() + "/"), storage);
+
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto cell = makeCell<QVHelpVideoCell>();
+    cell->setResourcesProvider(shipped);
+    window->addSubview(cell);
+    auto item = std::make_shared<QVHelpVideoItem>();
+    item->video = "clarity/drag.mp4";
+    cell->setItem(item);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !failures->errors.empty(); }, 30))
+        << "the clip that does not play is no failure of its cell";
+    ASSERT_EQ(failures->errors.size(), 1u);
+    ASSERT_TRUE(failures->errors[0]);
+    const std::string said = failures->errors[0]->description();
+    EXPECT_EQ(said.rfind("\u201cdrag.mp4\u201d is damaged: ", 0), 0u) << said;
+    EXPECT_TRUE(cell->videoView()->isHidden());
+    EXPECT_FALSE(cell->placeholderView()->isHidden());
+    cell->removeFromSuperview();
+    cell.reset();
+
+    auto remote =
+        std::make_shared<QVHelpRemoteResourcesProvider>(*pf::Url::fromString("https://help.example.com/v1/"), storage);
+    const std::string elsewhere =
+        remote->unplayableClipError(*pf::Url::fromString("clarity/drag.mp4"), "it holds no pictures").description();
+    EXPECT_NE(elsewhere.find("The clip from 'https://help.example.com/v1/clarity/drag.mp4' cannot be played: it "
+                             "holds no pictures"),
+              std::string::npos)
+        << elsewhere;
 }
 
 // --- The help view's centre of attention and the controller's alert.

@@ -146,9 +146,11 @@ inline std::vector<TapRoad> tapRoads(const std::filesystem::path& resources) {
           "PatternStripesMask.png"}},
         {"intro", {"IntroShare.mp4", "MainOverlayIconArrow.png"}},
         {"intro-tablet", {"SplashBackground.jpg"}},
+        // The preview's own save and hand-off icons among them: Instagram's is read there only,
+        // as no Instagram is offered on the share strip of this road.
         {"animate",
          {"AnimatedSessionEdited.png", "AnimatedSessionLogo.png", "AnimatedSessionOriginal.png",
-          "AnimatedSessionPreviewPlaceholder.png"}},
+          "AnimatedSessionPreviewPlaceholder.png", "ShareIconInstagram.png", "ShareIconSave.png"}},
         // A painting's strokes: each one's picture in the bar and its texture read as the tap
         // chooses it, its canvases likewise. A stroke whose picture is missing is refused before
         // its presets' lighter texture is read: those are damaged with the strokes whole.
@@ -169,6 +171,15 @@ inline std::vector<TapRoad> tapRoads(const std::filesystem::path& resources) {
         {"photo-drawer", {"PhotoDrawerIconDelete.png", "PhotoDrawerIconEmptyAlbum.png", "PhotoDrawerIconSave.png"}},
         {"camera",
          {"CameraIconFlashAuto.png", "CameraIconFlashOff.png", "CameraIconFlashOn.png", "CameraIconFlip.png"}},
+        // The sharers offered only with their applications present, swiped into sight.
+        {"sharers",
+         {"ShareIconFacebook.png", "ShareIconInstagram.png", "ShareIconMessage.png", "ShareIconTwitter.png",
+          "ShareIconWhatsApp.png"}},
+        // The help's boxes beyond those in sight as it opens, dragged into sight: the second
+        // slideshow and the clip.
+        {"help-pages",
+         {"help/v1.2.5/clarity/drag.mp4", "help/v1.2.5/clarity/preset-crisp.jpg", "help/v1.2.5/clarity/preset-deep.jpg",
+          "help/v1.2.5/clarity/preset-drama.jpg", "help/v1.2.5/clarity/preset-soft.jpg"}},
     };
 }
 

@@ -196,8 +196,6 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         {"PaintingTone.png", "the picture of a Painting category, which no screen draws"},
         {"QuarvelMenuSelectedArrow.png",
          "the arrow of a menu row whose \"arrowMode\" marks its selection, which no shipped menu file gives a row"},
-        {"ShareIcon", "a sharer offered only with its application present, or the animated preview's save"},
-        {"help/", "the help drawer's later pages, scrolled to"},
     };
     const auto walked = [&](const std::string& file) {
         for (const auto& [part, tap] : notWalked)

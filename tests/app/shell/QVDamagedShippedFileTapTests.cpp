@@ -24,7 +24,9 @@
 #include "app/camera/QVCameraToolbarView.h"
 #include "app/camera/QVCameraViewController.h"
 #include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertView.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/controls/alerts/QVAlertViewSingleButtonView.h"
 #include "app/export/animated/QVAnimatedSessionPreviewViewController.h"
 #include "app/export/share/QVExportViewController.h"
 #include "app/export/sharers/QVSharerCell.h"
@@ -38,6 +40,10 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVVisibilityChangedEvent.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/help/drawer/QVHelpDrawerBehavior.h"
+#include "app/help/drawer/QVHelpDrawerViewController.h"
+#include "app/help/views/QVHelpView.h"
+#include "app/help/views/QVHelpViewController.h"
 #include "app/library/drawer/QVAlbumCell.h"
 #include "app/library/drawer/QVDrawerHandleView.h"
 #include "app/library/drawer/QVDrawerView.h"
@@ -156,6 +162,24 @@ public:
     std::vector<std::string> keys;
 };
 
+// The button of an alert of one button, the one that closes it; none for another kind.
+std::shared_ptr<pf::Button> alertButton(const QVAlertViewController& alert) {
+    auto single = alert.alertView()
+                      ? std::dynamic_pointer_cast<QVAlertViewSingleButtonView>(alert.alertView()->buttonsView())
+                      : nullptr;
+    return single ? single->button() : nullptr;
+}
+
+// What a road's program is given beyond the bundle and its folder: for the sharers, the settings
+// of a machine where every sharer's application is present (Instagram's and WhatsApp's links
+// opened by the desktop, a message composer, the two social services).
+std::string roadEnvironment(const std::string& road) {
+    if (road == "sharers")
+        return "QUARVEL_URL_SCHEMES=instagram,whatsapp QUARVEL_MESSAGE_COMPOSER=1 "
+               "QUARVEL_SOCIAL_SERVICES=com.apple.social.twitter,com.apple.social.facebook ";
+    return {};
+}
+
 // One road of QVDamagedShippedFileTapTest, walked in a program of its own over the damaged bundle
 // that test made (QUARVEL_RESOURCES): the application is launched as a user starts it and the tap
 // that reads the damaged file is taken where a finger takes it. Whatever the program says goes to
@@ -184,6 +208,177 @@ protected:
         alert->alertViewDidTapButton(*alert->alertView(), QVAlertButtonTop);
         (void)touches;
     }
+
+    // One swipe along the share screen's strip of sharers, a third of its length against the
+    // direction it reads in, and the strip at rest again.
+    void swipeAlongTheSharers(pf::TouchSynthesizer& touches, QVExportViewController& share) {
+        auto& selector = *share.sharersSelectorView();
+        auto& strip = *selector.collectionView();
+        const pf::Rect r = strip.convertRectToView(strip.bounds(), nullptr);
+        const bool vertical = selector.scrollsVertically();
+        const double reach = (vertical ? r.size.height : r.size.width) * 0.3;
+        const pf::Point from{r.midX() + (vertical ? 0 : reach), r.midY() + (vertical ? reach : 0)};
+        touches.touchDown(1, from);
+        touches.endInputFrame();
+        qvtest::runFor(1.0 / 30);
+        for (int step = 1; step <= 10; ++step) {
+            const double moved = -2 * reach * step / 10;
+            touches.touchMove(1, {from.x + (vertical ? 0 : moved), from.y + (vertical ? moved : 0)});
+            touches.endInputFrame();
+            qvtest::runFor(1.0 / 30);
+        }
+        touches.touchUp(1);
+        touches.endInputFrame();
+        ASSERT_TRUE(waitFor([&] { return !strip.isDragging() && !strip.isDecelerating() && qvtest::screenStill(); }))
+            << "the strip of sharers comes to rest";
+    }
+
+    // The share screen opened by the top bar's share button.
+    std::shared_ptr<QVExportViewController> openShareScreen(pf::TouchSynthesizer& touches) {
+        qvtest::tapView(touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, 0);
+        std::shared_ptr<QVExportViewController> share;
+        EXPECT_TRUE(waitFor([&] {
+            share = main()->exportViewController();
+            return share && share->sharingVisible() && qvtest::screenStill();
+        })) << "the share button opens the share screen";
+        return share && share->sharingVisible() ? share : nullptr;
+    }
+
+    // The share screen with every sharer of this machine offered (the runner gives the program the
+    // settings that offer them): the strip swiped along to its end, each sharer's cell, with its
+    // icon, drawn as it comes into sight. Every sharer offered comes into sight.
+    void walkEverySharer(pf::TouchSynthesizer& touches) {
+        auto share = openShareScreen(touches);
+        ASSERT_TRUE(share);
+        auto& selector = *share->sharersSelectorView();
+        auto& strip = *selector.collectionView();
+        std::set<std::string> offered, seen;
+        for (const auto& model : share->sharerViewModels()->models())
+            if (model->sharerClass() && share->dataSource()->indexPathForSharerClass(model->sharerClass()))
+                offered.insert(model->sharerClass()->name());
+        for (const char* sharer : {"Instagram", "Whatsapp", "Message", "Twitter", "Facebook"})
+            EXPECT_TRUE(offered.count(sharer)) << sharer << " is offered with its application present";
+        const auto atEnd = [&] {
+            const bool vertical = selector.scrollsVertically();
+            const pf::Point at = strip.contentOffset(), end = strip.maximumContentOffset();
+            return vertical ? at.y >= end.y - 0.5 : at.x >= end.x - 0.5;
+        };
+        for (int swipe = 0;; ++swipe) {
+            for (const auto& cell : strip.visibleCells())
+                if (auto sharerCell = std::dynamic_pointer_cast<QVSharerCell>(cell))
+                    if (strip.bounds().intersects(sharerCell->convertRectToView(sharerCell->bounds(), &strip)))
+                        seen.insert(sharerCell->sharerName());
+            if (atEnd()) break;
+            ASSERT_LT(swipe, 12) << "the strip of sharers does not reach its end";
+            swipeAlongTheSharers(touches, *share);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(seen.size(), offered.size()) << "every sharer offered comes into sight";
+    }
+
+    // Clarity's help, opened by a tap on the screen's title, its boxes dragged up by a finger
+    // until the last one is in place under it: each box's picture, slideshow or clip is read as
+    // it comes into sight. A clip that plays keeps the screen from coming to rest, so the boxes
+    // are waited for under the finger, never for a screen at rest; the alert that tells of the
+    // pictures that could not be shown is said and closed by its button. Then the drawer is
+    // closed by a tap on its handle.
+    void walkTheHelpPages(pf::TouchSynthesizer& touches) {
+        ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Clarity", 60).ok());
+        auto screen = main()->featureViewController();
+        ASSERT_TRUE(screen && screen->helpDrawerBehavior());
+        auto behavior = screen->helpDrawerBehavior();
+        const auto& title = *screen->topBar()->helpButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(title, std::nullopt, 60));
+        qvtest::tapView(touches, title, std::nullopt, 0);
+        auto drawer = behavior->helpDrawerViewController();
+        ASSERT_TRUE(waitFor([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); }))
+            << "the title's tap opens the help";
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*drawer->helpDrawerView()->handleView(), std::nullopt, 60))
+            << "the help drawer slides open";
+        auto content = drawer->helpViewController();
+        ASSERT_TRUE(content && content->helpView());
+        auto& boxes = *content->helpView()->collectionView();
+        const long sections = boxes.numberOfSections();
+        ASSERT_GT(sections, 1) << "the help has pages beyond its first";
+        const pf::IndexPath last{sections - 1, boxes.numberOfItemsInSection(sections - 1) - 1};
+        const auto lastBoxInSight = [&] {
+            auto cell = boxes.cellForItemAtIndexPath(last);
+            return cell && boxes.bounds().contains(cell->convertRectToView(cell->bounds(), &boxes)) ? cell : nullptr;
+        };
+        // The alert comes when a box's media fail, which may be while the finger waits or drags:
+        // it is closed before the next drag, and a drag it came over need not have moved the
+        // boxes.
+        for (int drag = 0; !lastBoxInSight(); ++drag) {
+            ASSERT_LT(drag, 40) << "the help stops scrolling before its last box";
+            closeAlertIfUp(touches);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(waitUntilInPlaceUnderTheFingerOrAlert(boxes)) << "the help's boxes are under the finger";
+            if (alertIsUp()) continue;
+            const pf::Rect r = boxes.convertRectToView(boxes.bounds(), nullptr);
+            const double before = boxes.contentOffset().y;
+            qvtest::dragFinger(touches,
+                               {{r.midX(), r.minY() + r.height() * 0.8}, {r.midX(), r.minY() + r.height() * 0.2}});
+            ASSERT_TRUE(waitFor([&] { return !boxes.isDragging() && !boxes.isDecelerating(); }))
+                << "the help's boxes come to rest";
+            if (!alertIsUp()) {
+                ASSERT_GT(boxes.contentOffset().y, before) << "a drag up moves the help's boxes";
+            }
+        }
+        // The boxes whose media failed have had the help say so, once.
+        ASSERT_TRUE(alertsClosed > 0 || waitFor([&] { return alertIsUp(); }))
+            << "the help does not say that its media could not be shown";
+        closeAlertIfUp(touches);
+        if (HasFatalFailure()) return;
+        auto lastBox = lastBoxInSight();
+        ASSERT_TRUE(lastBox && qvtest::waitUntilInPlaceUnderTheFinger(*lastBox, std::nullopt, 60))
+            << "the help's last box is in place under the finger";
+        const auto& handle = *drawer->helpDrawerView()->handleView();
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(handle, std::nullopt, 60));
+        qvtest::tapView(touches, handle, std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] { return !behavior->isHelpVisible() && !behavior->isAnimating(); }))
+            << "a tap on the handle closes the help";
+    }
+
+    // As qvtest::waitUntilInPlaceUnderTheFinger, for the whole of a view, but also done when an
+    // alert comes over it.
+    bool waitUntilInPlaceUnderTheFingerOrAlert(const pf::View& view) {
+        using Clock = std::chrono::steady_clock;
+        std::optional<pf::Rect> last;
+        Clock::time_point since;
+        return waitFor([&] {
+            if (alertIsUp()) return true;
+            auto window = view.window();
+            auto hit = window ? window->hitTest(qvtest::windowCentreOf(view), nullptr) : nullptr;
+            if (!hit || !(hit.get() == &view || hit->isDescendantOfView(&view))) return last = std::nullopt, false;
+            const pf::Rect now = view.convertRectToView(view.bounds(), nullptr);
+            if (!last || !(*last == now)) last = now, since = Clock::now();
+            return Clock::now() - since >= std::chrono::milliseconds(100);
+        });
+    }
+
+    bool alertIsUp() const {
+        return std::dynamic_pointer_cast<QVAlertViewController>(
+                   delegate->rootViewController()->topPresentedViewController()) != nullptr;
+    }
+
+    // Says the alert on top, if one is up, and closes it by a finger on its button,
+    // waiting for the button in place under the finger rather than for the screen at rest.
+    void closeAlertIfUp(pf::TouchSynthesizer& touches) {
+        auto root = delegate->rootViewController();
+        auto alert = std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController());
+        if (!alert) return;
+        ASSERT_TRUE(waitFor([&] { return !alert->isBeingPresented(); }));
+        std::fprintf(stderr, "alert: %s\n", alert->model()->message().c_str());
+        auto button = alertButton(*alert);
+        ASSERT_TRUE(button) << "the alert has its button";
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*button, std::nullopt, 60));
+        qvtest::tapView(touches, *button, std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] { return root->topPresentedViewController() != alert; }))
+            << "its button closes the alert";
+        ++alertsClosed;
+    }
+    int alertsClosed = 0;
+
     void walkTheLaterToolTips(pf::TouchSynthesizer& touches);
 };
 
@@ -344,15 +539,10 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
     }
     if (road == "print" || road == "animate") {
         // The share strip's sharer, brought into sight by swipes along the strip, then tapped.
-        qvtest::tapView(touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, 0);
-        std::shared_ptr<QVExportViewController> share;
-        ASSERT_TRUE(waitFor([&] {
-            share = main()->exportViewController();
-            return share && share->sharingVisible() && qvtest::screenStill();
-        })) << "the share button opens the share screen";
+        auto share = openShareScreen(touches);
+        ASSERT_TRUE(share);
         const std::string sharer = road == "print" ? "Print" : "Animate Session";
-        auto& selector = *share->sharersSelectorView();
-        auto& strip = *selector.collectionView();
+        auto& strip = *share->sharersSelectorView()->collectionView();
         std::shared_ptr<pf::CollectionViewCell> cell;
         for (int swipe = 0; swipe < 10 && !cell; ++swipe) {
             std::shared_ptr<pf::CollectionViewCell> found;
@@ -364,23 +554,8 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
                 cell = found;
                 break;
             }
-            const pf::Rect r = strip.convertRectToView(strip.bounds(), nullptr);
-            const bool vertical = selector.scrollsVertically();
-            const double reach = (vertical ? r.size.height : r.size.width) * 0.3;
-            const pf::Point from{r.midX() + (vertical ? 0 : reach), r.midY() + (vertical ? reach : 0)};
-            touches.touchDown(1, from);
-            touches.endInputFrame();
-            qvtest::runFor(1.0 / 30);
-            for (int step = 1; step <= 10; ++step) {
-                const double moved = -2 * reach * step / 10;
-                touches.touchMove(1, {from.x + (vertical ? 0 : moved), from.y + (vertical ? moved : 0)});
-                touches.endInputFrame();
-                qvtest::runFor(1.0 / 30);
-            }
-            touches.touchUp(1);
-            touches.endInputFrame();
-            ASSERT_TRUE(
-                waitFor([&] { return !strip.isDragging() && !strip.isDecelerating() && qvtest::screenStill(); }));
+            swipeAlongTheSharers(touches, *share);
+            if (HasFatalFailure()) return;
         }
         ASSERT_TRUE(cell) << "the share strip shows " << sharer;
         if (auto sharerCell = std::dynamic_pointer_cast<QVSharerCell>(cell)) {
@@ -601,6 +776,12 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
         }
         ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
         sayAndCloseAlert(touches);
+    } else if (road == "sharers") {
+        walkEverySharer(touches);
+        if (HasFatalFailure()) return;
+    } else if (road == "help-pages") {
+        walkTheHelpPages(touches);
+        if (HasFatalFailure()) return;
     } else if (!introRoad) {
         FAIL() << "no road " << road;
     }
@@ -640,9 +821,9 @@ TEST(QVDamagedShippedFileTapTest, AFileReadOnATapIsSaidWhenTheTapReadsItAndThePr
     const auto runOne = [&](Run& run, std::size_t index) {
         const std::filesystem::path folder = home.path() / ("run-" + std::to_string(index));
         makeDamagedBundle(resources, folder / "resources", run.files, run.damage);
-        const std::string command = "QV_DAMAGED_FILE_ROAD='" + run.road + "' QUARVEL_RESOURCES='" +
-                                    (folder / "resources").string() + "' QUARVEL_ROOT='" + (folder / "root").string() +
-                                    "' timeout -s KILL 300 '" + self +
+        const std::string command = "QV_DAMAGED_FILE_ROAD='" + run.road + "' " + roadEnvironment(run.road) +
+                                    "QUARVEL_RESOURCES='" + (folder / "resources").string() + "' QUARVEL_ROOT='" +
+                                    (folder / "root").string() + "' timeout -s KILL 300 '" + self +
                                     "' --gtest_filter=QVDamagedShippedFileRoad.Walk 2>&1";
         run.status = qvtest::runCapturing(command, run.output);
         std::error_code ignored;

@@ -121,13 +121,19 @@ public:
     void setPatternModelName(std::string name);
     std::string defaultPatternModelName() const;
 
+    // Colour the separators' pattern is tinted with.
     PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}))
+    // Rounding of the cells' corners: 0 square, 1 a half of the cell's shorter side.
     PF_BOUNDED_PROPERTY(double, separatorCornerRoundness, SeparatorCornerRoundness, 0.0, 1.0, 0.0)
+    // Width of the separators between cells: 0 none, 1 an eighth of the smallest cell's side.
     PF_BOUNDED_PROPERTY(double, separatorWidth, SeparatorWidth, 0.0, 1.0, 0.1)
+    // Quarter turns of the grid; any count, four of them the grid as it is. A change lays the cells out anew.
     PF_BOUNDED_PROPERTY(std::uint64_t, gridRotations, GridRotations, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0}, shouldUpdateGrid_ = true)
+    // Turns of the separators' pattern, an eighth of a turn each; any count.
     PF_BOUNDED_PROPERTY(std::uint64_t, patternRotations, PatternRotations, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
+    // Colour behind the cells, where no photo covers.
     PF_BOUNDED_PROPERTY(MVVector4, backgroundColor, BackgroundColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0, 0, 0, 0}), switchingCellComposed_ = false)
     // The colour the cells' texture is cleared with: no part of a stored step.
