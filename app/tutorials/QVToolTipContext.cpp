@@ -48,6 +48,7 @@ void QVToolTipContext::signalStruck(QVSignal& signal) {
         if (delegate && delegate->showTipForContext(*this)) {
             ++showCount_;
             if (hideSignal()) hideSignal()->startObserving();
+            delegate->tipShownForContext(*this);
         }
         if (activateSignal()) showSignal()->restartObserving();
     } else if (&signal == hideSignal().get()) {

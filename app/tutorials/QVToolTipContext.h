@@ -16,6 +16,9 @@ public:
     virtual ~QVToolTipContextDelegate() = default;
     // Whether the tip is on screen now; refused while another tip shows or tips are off.
     virtual bool showTipForContext(QVToolTipContext& context) = 0;
+    // The tip shown is told on the bus, once the context has armed its hide signal: a hide signal
+    // that counts from the tip's own "shown" event hears it.
+    virtual void tipShownForContext(QVToolTipContext& context) = 0;
     // Whether a tip (whichever context showed it) was on screen and is being hidden.
     virtual bool hideTipForContext(QVToolTipContext& context) = 0;
 };
@@ -24,8 +27,9 @@ public:
 // and hide it, and how often it may show ("maxShows", 1 by default, 0 for no limit), with its
 // progress kept under "ToolTips.<key>" in the store: the show count and the signals' saved
 // states. The context drives itself once started: a show strike asks the delegate to show, counts
-// a show when it did, arms the hide signal, and re-arms the show signal while shows remain; every
-// strike saves the state, and a started context saves once more when it goes.
+// a show when it did, arms the hide signal, then has the delegate tell the tip shown, and re-arms
+// the show signal while shows remain; every strike saves the state, and a started context saves
+// once more when it goes.
 //
 // Reading refuses a context without a key, a tip or a show signal, and signals of the abstract
 // base (no "type"); the collection leaves such a context out.

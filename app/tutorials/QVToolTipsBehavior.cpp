@@ -91,10 +91,14 @@ void QVToolTipsBehavior::setYieldingToProgress(bool yielding) {
 bool QVToolTipsBehavior::showTipForContext(QVToolTipContext& context) {
     if (tipView_ || yielding_ || disabled() || !context.tipModel()) return false;
     tipView_ = QVToolTipView::initWithModel(*context.tipModel());
+    tipEvent_ = QVEventBus::eventBeingDelivered();
     applyTheme(*tipView_);
     tipView_->presentIn(presentationView_);
-    QVEventBus::post(QVVisibilityChangedEvent::itemShown(QVVisibilityChangedEvent::ToolTip, context.key()));
     return true;
+}
+
+void QVToolTipsBehavior::tipShownForContext(QVToolTipContext& context) {
+    QVEventBus::post(QVVisibilityChangedEvent::itemShown(QVVisibilityChangedEvent::ToolTip, context.key()));
 }
 
 bool QVToolTipsBehavior::hideTipForContext(QVToolTipContext&) {
@@ -116,7 +120,11 @@ void QVToolTipsBehavior::applyTheme(QVToolTipView& view) const {
 
 void QVToolTipsBehavior::signalStruck(QVSignal& signal) {
     MVAssert(commons_ && &signal == commons_->hideSignal().get(), "Unknown signal struck");
-    if (auto view = tipView_) view->hideAndRemove();
+    // The signal re-arms after each strike and so hears an event after the tips that came with
+    // the screen: the event that brought the tip on screen does not take it away.
+    const auto event = QVEventBus::eventBeingDelivered();
+    const bool broughtByThisEvent = event && event == tipEvent_.lock();
+    if (auto view = tipView_; view && !broughtByThisEvent) view->hideAndRemove();
     signal.restartObserving();
 }
 

@@ -25,7 +25,9 @@ public:
 // `belongsInFeature` holds for the feature model) and are not disabled, and starts them; then it
 // shows at most one tip at a time in the presentation view, coloured after the feature's category.
 // While the settings say tool tips are off, no context starts and every show is refused; the
-// common hide signal is armed all the same.
+// common hide signal is armed all the same. The common hide signal hides the tip the screen showed
+// before the event that strikes it, never one that event brought (a screen's appearance, which
+// the signal hears too, shows the tip that waits for it).
 //
 // A `belongsInFeature` that reads a property the feature model lacks is a configuration error: it
 // is logged with the tip's key and that tip is left out. Every "Tool Tip" hidden event on the bus,
@@ -52,6 +54,7 @@ public:
     bool isYieldingToProgress() const { return yielding_; }
 
     bool showTipForContext(QVToolTipContext& context) override;
+    void tipShownForContext(QVToolTipContext& context) override;
     bool hideTipForContext(QVToolTipContext& context) override;
     void applyTheme(QVToolTipView& view) const;
     void signalStruck(QVSignal& signal) override;
@@ -78,6 +81,8 @@ private:
     std::shared_ptr<QVToolTipsCommon> commons_;
     std::shared_ptr<pf::View> presentationView_;
     std::shared_ptr<QVToolTipView> tipView_;
+    // The bus event whose delivery showed the tip on screen, if one did.
+    std::weak_ptr<pf::Object> tipEvent_;
     std::shared_ptr<QVToolTipsSettings> settings_;
     std::optional<QVCategory> featureCategory_;
     bool yielding_ = false;

@@ -1,8 +1,14 @@
 #include "app/foundation/bus/QVEventBus.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/runtime/Injector.h"
+
+namespace {
+// Per thread: a post delivers on the thread that makes it.
+thread_local std::shared_ptr<pf::Object> qvEventBeingDelivered;
+}  // namespace
 
 void QVEventBus::describe(pf::ClassDescription<QVEventBus>&) {
     // Every injector hands out the one bus of the run.
@@ -25,6 +31,10 @@ void QVEventBus::removeObserver(const pf::Object* target, const pf::Class* event
 
 void QVEventBus::post(const std::shared_ptr<pf::Object>& event) {
     if (auto bus = instance()) bus->postEvent(event);
+}
+
+std::shared_ptr<pf::Object> QVEventBus::eventBeingDelivered() {
+    return qvEventBeingDelivered;
 }
 
 void QVEventBus::checkClass(const pf::Class* eventClass) {
@@ -83,6 +93,10 @@ void QVEventBus::postEvent(const std::shared_ptr<pf::Object>& event) {
     // visited, each through a snapshot of its live registrations. Entries are held by shared
     // pointers so that one outlives a reallocation of the list.
     const std::vector<std::shared_ptr<Entry>> entries = observers_;
+    struct Delivering {
+        std::shared_ptr<pf::Object> outer;
+        ~Delivering() { qvEventBeingDelivered = std::move(outer); }
+    } delivering{std::exchange(qvEventBeingDelivered, event)};
     for (const auto& entry : entries) {
         if (!event->isKindOfClass(*entry->eventClass)) continue;
         std::vector<std::shared_ptr<QVEventObserver>> live, dead;

@@ -49,6 +49,9 @@ public:
     // class when none is given). A null target removes the registrations whose target has gone.
     void removeObserverForClass(const pf::Object* target, const pf::Class* eventClass);
     void postEvent(const std::shared_ptr<pf::Object>& event);
+    // The event whose delivery runs now on the calling thread (the innermost while a handler
+    // posts another); none between posts.
+    static std::shared_ptr<pf::Object> eventBeingDelivered();
 
     // The registrations of a class, in order (dead ones included until a post drops them).
     std::vector<QVEventObserver> observersOfClass(const pf::Class& eventClass) const;

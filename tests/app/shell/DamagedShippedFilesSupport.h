@@ -159,6 +159,11 @@ inline std::vector<TapRoad> tapRoads(const std::filesystem::path& resources) {
          {"PaintingStrokesBroadPreset.png", "PaintingStrokesCrossPreset.png", "PaintingStrokesFinePreset.png"}},
         {"painting-canvases", {"PaintingCanvasCoarse.png", "PaintingCanvasLinen.png", "PaintingCanvasPaper.png"}},
         {"tool-tip", {"ToolTipIconMenu.png"}},
+        // The tips of a user's later steps, each shown with its icon: the features tip at the
+        // main screen's third showing, the help tip at the third feature screen, the compare tip
+        // once Clarity's value is dragged half its range. A tip shows without a damaged icon, so
+        // that the three are damaged together.
+        {"later-tool-tips", {"ToolTipIconCompare.png", "ToolTipIconDrag.png", "ToolTipIconHelp.png"}},
         {"analog-presets",
          {"AnalogFrameRoughPreset.png", "AnalogFrameWhitePreset.png", "AnalogLightLeakEdgePreset.png",
           "AnalogLightLeakWarmPreset.png", "OverlayIconAdd.png"}},

@@ -181,19 +181,21 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
     // Read only on a tap inside a screen: QVDamagedShippedFileTapTest takes that tap.
     std::set<std::string> readOnATap;
     for (const auto& road : tapRoads(resources)) readOnATap.insert(road.files.begin(), road.files.end());
-    // Pictures and clips read only on a tap that no road of this file takes yet, with that tap.
-    // They are damaged in the bundles of pictures over every screen all the same (the program
-    // runs on, says no assertion), but no screen opened by itself reads them.
+    // Pictures and clips read only on a tap that no road of this file takes yet, with that tap,
+    // and pictures that no shipped screen draws, with the reason. They are damaged in the bundles
+    // of pictures over every screen all the same (the program runs on, says no assertion), but no
+    // screen opened by itself reads them.
     const std::vector<std::pair<std::string, std::string>> notWalked = {
-        {"PaintingCanvas.png", "a category picture of the Painting screen, which no screen opened here draws"},
-        {"PaintingLight.png", "a category picture of the Painting screen, which no screen opened here draws"},
-        {"PaintingPresets.png", "a category picture of the Painting screen, which no screen opened here draws"},
-        {"PaintingStyle.png", "a category picture of the Painting screen, which no screen opened here draws"},
-        {"PaintingTone.png", "a category picture of the Painting screen, which no screen opened here draws"},
-        {"QuarvelMenuSelectedArrow.png", "a menu row that marks its selection, which no shipped menu has"},
-        {"ToolTipIconCompare", "the compare tip, after a value dragged half its range in Clarity"},
-        {"ToolTipIconDrag", "the features tip, at the third time the main screen shows"},
-        {"ToolTipIconHelp", "the help tip, at the third feature screen opened"},
+        // A top-level category's picture is drawn by no view: the category bar's buttons show the
+        // categories' titles, a section header draws only the sections of a bar of several
+        // collections, and a cell only a collection inside a category.
+        {"PaintingCanvas.png", "the picture of a Painting category, which no screen draws"},
+        {"PaintingLight.png", "the picture of a Painting category, which no screen draws"},
+        {"PaintingPresets.png", "the picture of a Painting category, which no screen draws"},
+        {"PaintingStyle.png", "the picture of a Painting category, which no screen draws"},
+        {"PaintingTone.png", "the picture of a Painting category, which no screen draws"},
+        {"QuarvelMenuSelectedArrow.png",
+         "the arrow of a menu row whose \"arrowMode\" marks its selection, which no shipped menu file gives a row"},
     };
     const auto walked = [&](const std::string& file) {
         for (const auto& [part, tap] : notWalked)

@@ -37,6 +37,8 @@
 #include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/screen/QVFeatureViewController.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVVisibilityChangedEvent.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
 #include "app/help/drawer/QVHelpDrawerViewController.h"
@@ -65,6 +67,7 @@
 #include "app/toolbars/selector/QVPageViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
 #include "app/tutorials/QVToolTipView.h"
+#include "app/tutorials/QVToolTipsBehavior.h"
 #include "app/tutorials/intro/QVIntroViewController.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/AppFolders.h"
@@ -144,6 +147,20 @@ std::shared_ptr<QVToolTipView> toolTipIn(const std::shared_ptr<pf::View>& view) 
         if (auto tip = toolTipIn(subview)) return tip;
     return nullptr;
 }
+
+// The keys of the tool tips shown, in order, as each tip says it on the event bus.
+class ToolTipsShown : public pf::Object {
+    PF_CLASS(ToolTipsShown, pf::Object)
+public:
+    void record(const std::shared_ptr<pf::Object>& event) {
+        if (auto visibility = std::dynamic_pointer_cast<QVVisibilityChangedEvent>(event))
+            if (visibility->item() == QVVisibilityChangedEvent::ToolTip &&
+                visibility->state() == QVVisibilityChangedEvent::Shown)
+                keys.push_back(visibility->key().value_or(""));
+    }
+    bool has(const std::string& key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+    std::vector<std::string> keys;
+};
 
 // The button of an alert of one button, the one that closes it; none for another kind.
 std::shared_ptr<pf::Button> alertButton(const QVAlertViewController& alert) {
@@ -361,7 +378,80 @@ protected:
         ++alertsClosed;
     }
     int alertsClosed = 0;
+
+    void walkTheLaterToolTips(pf::TouchSynthesizer& touches);
 };
+
+// The tips of a user's later steps on a fresh store, each coming where a user meets it. The idle
+// main screen's first tip is let come and dismissed by its button. Two feature screens (Adjust,
+// then Target) are opened from the features pane and accepted unchanged: the main screen shows for
+// the third time and brings the features tip, which goes by itself. The third feature screen,
+// Clarity, brings the help tip, dismissed by its button; Clarity's value chosen and dragged across
+// the photo past half its range brings the compare tip.
+void QVDamagedShippedFileRoad::walkTheLaterToolTips(pf::TouchSynthesizer& touches) {
+    auto shown = std::make_shared<ToolTipsShown>();
+    QVEventBus::instance()->observeClass(&QVVisibilityChangedEvent::staticClass(), shown, "record:",
+                                         &ToolTipsShown::record);
+    const auto tipOf = [](const std::shared_ptr<QVToolTipsBehavior>& behavior) {
+        return behavior ? behavior->tipView() : nullptr;
+    };
+    const auto dismiss = [&](const std::shared_ptr<QVToolTipsBehavior>& behavior, const char* which) {
+        auto tip = tipOf(behavior);
+        ASSERT_TRUE(tip);
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*tip->dismissButton(), std::nullopt, 60))
+            << "the " << which << " tip's dismiss button is in place";
+        qvtest::tapView(touches, *tip->dismissButton(), std::nullopt, 0);
+        ASSERT_TRUE(waitFor([&] { return !tipOf(behavior) && qvtest::screenStill(); }))
+            << "the dismiss button takes the " << which << " tip away";
+    };
+    const auto openFromThePane = [&](long row) -> std::shared_ptr<QVFeatureViewController> {
+        return qvtest::openFeatureRow<QVFeatureViewController>(*delegate, touches, 1, row, 60);
+    };
+    ASSERT_TRUE(waitFor([&] { return tipOf(main()->toolTipsBehavior()) != nullptr; }))
+        << "the idle main screen shows its first tip";
+    dismiss(main()->toolTipsBehavior(), "main screen's first");
+    if (HasFatalFailure()) return;
+    // The features pane's Adjust and Target, each accepted as it opened.
+    for (const long row : {0L, 2L}) {
+        auto screen = openFromThePane(row);
+        ASSERT_TRUE(screen) << "row " << row << " of the features pane opens its screen";
+        ASSERT_FALSE(tipOf(screen->toolTipsBehavior())) << "no tip at the first two feature screens";
+        const auto& accept = *screen->topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(accept, std::nullopt, 60));
+        qvtest::tapView(touches, accept, std::nullopt, 0);
+        screen.reset();
+        ASSERT_TRUE(waitFor([&] {
+            return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController() &&
+                   qvtest::screenStill();
+        })) << "the unchanged screen's accept button brings the main screen back";
+    }
+    ASSERT_TRUE(waitFor([&] {
+        auto tip = tipOf(main()->toolTipsBehavior());
+        return shown->has("Main.Features") && tip && tip->alpha() >= 1 && qvtest::screenStill();
+    })) << "the main screen's third showing brings the features tip, and it stays; shown: "
+        << ::testing::PrintToString(shown->keys);
+    ASSERT_TRUE(waitFor([&] { return !tipOf(main()->toolTipsBehavior()) && qvtest::screenStill(); }))
+        << "the features tip goes by itself";
+    auto clarity = openFromThePane(1);
+    ASSERT_TRUE(clarity) << "the features pane's Clarity opens its screen";
+    ASSERT_TRUE(waitFor([&] { return shown->has("Feature.Help") && tipOf(clarity->toolTipsBehavior()); }))
+        << "the third feature screen brings the help tip; shown: " << ::testing::PrintToString(shown->keys);
+    dismiss(clarity->toolTipsBehavior(), "help");
+    if (HasFatalFailure()) return;
+    qvtest::chooseToolbarItems(*clarity, touches, {"Adjust", "Adjust.Clarity"}, 60);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return clarity->itemAffectedByValueAdjust() != nullptr && qvtest::screenStill(); }))
+        << "the chosen value is what a drag on the photo adjusts";
+    auto& canvas = *clarity->mvView();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(canvas, std::nullopt, 60));
+    const pf::Rect r = canvas.convertRectToView(canvas.bounds(), nullptr);
+    qvtest::dragFinger(touches, {{r.minX() + r.width() * 0.1, r.midY()}, {r.minX() + r.width() * 0.9, r.midY()}},
+                       qvtest::FingerPace{.steps = 20});
+    ASSERT_TRUE(waitFor([&] { return shown->has("Clarity.Compare") && tipOf(clarity->toolTipsBehavior()); }))
+        << "the value dragged past half its range brings the compare tip; shown: "
+        << ::testing::PrintToString(shown->keys);
+    ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
+}
 
 TEST_F(QVDamagedShippedFileRoad, Walk) {
     const char* named = std::getenv("QV_DAMAGED_FILE_ROAD");
@@ -388,7 +478,7 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
         pf::PhotoLibrary::setSharedPhotoLibrary(
             *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library"));
     }
-    showsToolTips = road == "tool-tip";
+    showsToolTips = road == "tool-tip" || road == "later-tool-tips";
     launch();
     pf::TouchSynthesizer touches(delegate->window());
     if (introRoad) {
@@ -628,6 +718,9 @@ TEST_F(QVDamagedShippedFileRoad, Walk) {
         ASSERT_TRUE(waitFor([&] { return (tip = toolTipIn(delegate->window())) != nullptr; }))
             << "the idle main screen shows its tip";
         ASSERT_TRUE(waitFor([] { return qvtest::screenStill(); }));
+    } else if (road == "later-tool-tips") {
+        walkTheLaterToolTips(touches);
+        if (HasFatalFailure()) return;
     } else if (road == "feedback") {
         // The settings screen's feedback row, tapped: it reads the support address.
         ASSERT_TRUE(QVHeadlessRun::openMenu(*delegate, "QVMenuSettings", 60).ok());

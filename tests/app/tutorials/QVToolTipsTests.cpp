@@ -25,6 +25,7 @@
 #include "app/tutorials/QVToolTipsBehavior.h"
 #include "app/tutorials/QVToolTipsSettings.h"
 #include "app/tutorials/QVTutorialsClasses.h"
+#include "app/tutorials/signals/QVSignalTimeout.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ManualClock.h"
@@ -370,6 +371,67 @@ TEST_F(QVToolTipsFixture, CommonHideAndOtherScreensHiddenEventsClearTheTipView) 
     ASSERT_TRUE(screen->tipView());
     QVEventBus::post(QVVisibilityChangedEvent::itemHidden(QVVisibilityChangedEvent::ToolTip, "Elsewhere"));
     EXPECT_FALSE(screen->tipView());
+}
+
+// The common hide signal hears every screen event, and once it has struck and re-armed it hears
+// one after the tips of its screen: the screen's own appearance, which shows the tip waiting for it
+// (as the main screen's third showing does), must not take that tip away in the same delivery.
+// The next screen event does.
+TEST_F(QVToolTipsFixture, ATipThatAScreensAppearanceBringsStaysUntilTheNextScreenEvent) {
+    writeCommon(R"({"hide": {"type": "QVSignalEvent", "triggers": "QVScreenEvent"}})");
+    writeTips(R"({"key": "Appearing", "belongsInFeature": "key == 'Clarity'", "maxShows": 0, "tip": {"text": "a"},
+                  "show": {"type": "QVSignalEvent", "triggers": "QVScreenEvent", "triggerPredicate": "key == 'Clarity' AND state == 0"}})");
+    auto screen = behavior();
+    // Another screen comes and goes: the common hide strikes and re-arms behind the tip's signal.
+    QVEventBus::post(QVScreenEvent::screenStarted("Other"));
+    QVEventBus::post(QVScreenEvent::screenAccepted("Other", false));
+    QVEventBus::post(QVScreenEvent::screenStarted("Clarity"));
+    ASSERT_TRUE(screen->tipView()) << ::testing::PrintToString(recorder->events);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"shown Appearing"}));
+    QVEventBus::post(QVScreenEvent::screenStarted("Other"));
+    EXPECT_FALSE(screen->tipView());
+    EXPECT_EQ(recorder->events.back(), "hidden External");
+    // Shown again by the next appearance, it goes with the screen's end.
+    QVEventBus::post(QVScreenEvent::screenStarted("Clarity"));
+    ASSERT_TRUE(screen->tipView());
+    QVEventBus::post(QVScreenEvent::screenAccepted("Clarity", false));
+    EXPECT_FALSE(screen->tipView());
+    clock->advance(1);
+    pf::RunLoop::main()->runUntilIdle();
+}
+
+// A hide countdown started by the tip's own "shown" event (as the shipped tips go by themselves):
+// the hide signal is armed before the tip is told shown, so the countdown starts and the tip goes
+// when it runs out, not before. A show that is refused arms nothing.
+TEST_F(QVToolTipsFixture, AHideCountdownStartedByTheTipsOwnShownEventRunsOut) {
+    const auto timed = [](const std::string& key) {
+        return R"({"key": ")" + key + R"(", "belongsInFeature": "key == 'Clarity'", "maxShows": 0, "tip": {"text": "t"},
+                  "show": {"type": "QVSignalEvent", "triggers": "QVButtonPressedEvent", "triggerPredicate": "keyPath == 'Show'"},
+                  "hide": {"type": "QVSignalTimeout", "starters": "QVVisibilityChangedEvent",
+                           "startPredicate": "item == 5 AND state == 0 AND key == ')" + key + R"('", "timeout": 8}})";
+    };
+    writeTips(timed("First") + "," + timed("Second"));
+    auto screen = behavior();
+    const auto advance = [&](double seconds) {
+        for (double done = 0; done < seconds; done += 0.5) {
+            clock->advance(0.5);
+            while (pf::RunLoop::main()->runOnce()) {
+            }
+        }
+    };
+    press("Show");
+    ASSERT_TRUE(screen->tipView());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"button Show", "shown First"}));
+    advance(7);
+    EXPECT_TRUE(screen->tipView()) << "the countdown has not run out";
+    advance(1.5);
+    EXPECT_FALSE(screen->tipView()) << ::testing::PrintToString(recorder->events);
+    EXPECT_EQ(recorder->events.back(), "hidden External");
+    EXPECT_EQ(screen->tips()[1]->showCount(), 0u) << "the second tip was refused while the first showed";
+    EXPECT_FALSE(screen->tips()[1]->hideSignal() &&
+                 std::static_pointer_cast<QVSignalTimeout>(screen->tips()[1]->hideSignal())->timer())
+        << "a refused show arms no hide signal";
+    advance(1);
 }
 
 TEST_F(QVToolTipsFixture, SwitchedOffNoContextStartsAndShowsAreRefusedWhileTheCommonHideStaysArmed) {
