@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "MVEngine/gpu/MVBandedDraw.h"
@@ -337,9 +338,10 @@ TEST_F(QVFeatureViewControllerAcceptWindowRoadTest, OpenEditAndAcceptOverA12Mega
 
 // A new user's first Clarity edit over a 12-megapixel photo: the value dragged on the canvas with
 // the mouse brings up the Compare tip over the progress bar under the top bar; ✓ clicked while it
-// shows. From the moment the progress is due until the screen goes, what the X server shows under
-// the bar changes at least every tenth of a second: the tip has made way for it, and the bar moves
-// however long the full-size result takes.
+// shows. From the moment the progress is due (its delay after the screen took the click and began
+// the full-size render) until the screen goes, what the X server shows under the bar changes at
+// least every tenth of a second: the tip has made way for it, and the bar moves however long the
+// full-size result takes.
 TEST_F(QVAcceptProgressWindowRoadTest, AcceptWithTheFirstTipUpShowsTheProgressMovingAllTheWay) {
     ASSERT_EQ(session()->mainScreenTexture()->size(), cv::Size2d(kPhotoSize));
     auto screen = openFeature<QVClarityViewController>(kImageSection, 1, kLongStep);
@@ -365,7 +367,8 @@ TEST_F(QVAcceptProgressWindowRoadTest, AcceptWithTheFirstTipUpShowsTheProgressMo
     using Clock = std::chrono::steady_clock;
     const double due = screen->progressAnimationBehavior()->progressStartDelay();
     std::weak_ptr<QVClarityViewController> watched = screen;
-    Clock::time_point clicked, lastChange;
+    std::optional<Clock::time_point> accepting;
+    Clock::time_point lastChange;
     Clock::duration longestStill{};
     cv::Mat shown;
     bool watching = false, ended = false, tipWhileRendering = false, rendered = false;
@@ -383,9 +386,12 @@ TEST_F(QVAcceptProgressWindowRoadTest, AcceptWithTheFirstTipUpShowsTheProgressMo
         if (s->isAcceptRenderingInBackground()) {
             rendered = true;
             if (tips->tipView()) tipWhileRendering = true;
+            // The click has reached the screen: the progress is due its delay from here, not from
+            // the moment the X server was sent the click.
+            if (!accepting) accepting = at;
         }
         if (!watching) {
-            if (at - clicked < std::chrono::duration<double>(due)) return;
+            if (!accepting || at - *accepting < std::chrono::duration<double>(due)) return;
             watching = true;
             lastChange = at;
         }
@@ -398,7 +404,6 @@ TEST_F(QVAcceptProgressWindowRoadTest, AcceptWithTheFirstTipUpShowsTheProgressMo
         }
         shown = now;
     };
-    clicked = Clock::now();
     click(*screen->topBar()->acceptButton());
     screen.reset();
     ASSERT_TRUE(waitFor(
