@@ -207,6 +207,11 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMaxMipmapLevel(cv::Size2d size
 
 void MVGLTexture::allocateStorageOfTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat) {
     MVParameterAssert(name != 0 && size.width > 0 && size.height > 0, "Storage needs a texture and a size");
+    allocateStorageOfTextureNamedUnchecked(name, size, pixelFormat);
+    MVGLCheck("Failed allocating texture storage");
+}
+
+void MVGLTexture::allocateStorageOfTextureNamedUnchecked(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat) {
     const unsigned version = requireTextureContext()->version();
     // Large storage off the main thread comes from outside the group, whose draws (the window's
     // frames) would wait for the allocation.
@@ -218,7 +223,6 @@ void MVGLTexture::allocateStorageOfTextureNamed(unsigned name, cv::Size size, MV
                  size.height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version),
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    MVGLCheck("Failed allocating texture storage");
 }
 
 namespace {

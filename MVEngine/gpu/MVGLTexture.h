@@ -40,6 +40,10 @@ public:
     // that allocates it (tens of milliseconds at 12 megapixels). The texture's owner then calls
     // adoptAllocatedStorage().
     static void allocateStorageOfTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat);
+    // The same without the error check, for a caller that reads the GL error itself. Large storage
+    // asked for off the main thread comes from outside the group (MVImportedStorage); the
+    // context's texture binding stays as it was.
+    static void allocateStorageOfTextureNamedUnchecked(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat);
     // Level 0 of `source` into `target`, both of `size` and of one pixel format.
     static void copyTextureNamed(unsigned source, unsigned target, cv::Size size);
     // Level 0 into the matrix (reused when it has the size and the format's type).

@@ -11,7 +11,7 @@
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVGLSync.h"
-#include "MVEngine/gpu/MVImportedStorage.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 
 namespace {
 
@@ -253,23 +253,12 @@ bool MVGLTexturePool::reserve(int width, int height, const MVGLPixelFormat& pixe
             return false;
         }
     }
-    const unsigned version = context->version();
     // Only this allocation's error counts below.
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
     GLuint name = 0;
     glGenTextures(1, &name);
-    // Storage reserved off the main thread comes from outside the group, whose draws would wait
-    // for the allocation.
-    if (!MVImportedStorage::allocateIfWorthwhile(name, cv::Size(width, height), pixelFormat)) {
-        GLint previous = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), width,
-                     height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version),
-                     nullptr);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    }
+    MVGLTexture::allocateStorageOfTextureNamedUnchecked(name, cv::Size(width, height), pixelFormat);
     if (glGetError() != GL_NO_ERROR || !parkInGroup(name, key, bytes, {}, true)) {
         MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name, group);
         return false;

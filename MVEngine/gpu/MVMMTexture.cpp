@@ -16,7 +16,6 @@
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVGLTexturePool.h"
-#include "MVEngine/gpu/MVImportedStorage.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "platform/foundation/LargePages.h"
@@ -108,22 +107,11 @@ void MVMMTexture::createPixelBuffer() {
 }
 
 void MVMMTexture::allocateTexture() {
-    auto context = requireMappedTextureContext();
-    unsigned version = context->version();
+    requireMappedTextureContext();
     GLuint name = 0;
     glGenTextures(1, &name);
     setName(name);
-    // Large storage off the main thread comes from outside the group, whose draws (the window's
-    // frames) would wait for the allocation.
-    if (!MVImportedStorage::allocateIfWorthwhile(name, cv::Size(width(), height()), pixelFormat())) {
-        GLint previous = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version)),
-                     width(), height(), 0, pixelFormat().formatForVersion(version),
-                     pixelFormat().precisionForVersion(version), nullptr);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    }
+    MVGLTexture::allocateStorageOfTextureNamedUnchecked(name, cv::Size(width(), height()), pixelFormat());
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         MVGLException::raise(kMVGLTextureCreationFailedException, "Failed creating texture with error %d",
