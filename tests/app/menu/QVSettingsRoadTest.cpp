@@ -5,6 +5,8 @@
 // reset, the feedback mail, the way back to the main screen, and a restart.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -136,12 +138,14 @@ protected:
     }
     std::shared_ptr<QVMenuViewController> openSettings() {
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettle).ok());
+        step("the product menu");
         EXPECT_TRUE(QVHeadlessRun::openProductMenu(*delegate, kSettle).ok());
         auto top = menu();
         if (!top) return nullptr;
         auto row = rowOf(*top->rootController(), "settings");
         EXPECT_TRUE(row) << "the product menu has its settings row";
         if (!row) return nullptr;
+        step("a tap on the settings row");
         qvtest::tapView(*touches, *row, std::nullopt, 0);
         std::shared_ptr<QVMenuViewController> screen;
         EXPECT_TRUE(waitFor([&] {
@@ -180,8 +184,16 @@ protected:
         return {};
     }
 
+    // Writes where the road has got to, with the seconds since it began: a road that fails under
+    // load shows which wait took the time.
+    void step(const std::string& what) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::fprintf(stderr, "road %.2f s: %s\n", seconds, what.c_str());
+    }
+
     std::shared_ptr<pf::PhotoLibrary> library;
     std::optional<pf::TouchSynthesizer> touches;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
 TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart) {
@@ -189,6 +201,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     const QVMainMenuViewState paneBefore = main()->mainMenu()->state();
 
     // 1. The settings screen from the product menu.
+    step("the settings screen");
     auto screen = openSettings();
     ASSERT_TRUE(screen);
     auto model = settingsModel(*screen);
@@ -200,9 +213,11 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 2. Export quality PNG; a photo saved from the share screen is a PNG without EXIF.
+    step("export quality PNG");
     slide(*screen, "qualityLevel", 2);
     EXPECT_EQ(settings->exportSettings()->qualityLevel().value(), QVExportQualityLevelPNG);
     closeMenu();
+    step("the share screen");
     ASSERT_TRUE(QVHeadlessRun::openShare(*delegate, kSettle).ok());
     {
         auto share = main()->exportViewController();
@@ -217,9 +232,11 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         // goes down once the tile is at rest under it.
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*cameraRoll, std::nullopt, kSettle)) << "the camera roll tile at rest";
         const auto before = libraryFiles();
+        step("a tap on the camera roll");
         qvtest::tapView(*touches, *cameraRoll, std::nullopt, 0);
         std::filesystem::path saved;
         ASSERT_TRUE(waitFor([&] { return !(saved = newFile(before)).empty(); })) << "the photo is saved";
+        step("saved " + saved.filename().string());
         EXPECT_EQ(saved.extension(), ".png");
         if (std::system("exiftool -ver >/dev/null 2>&1") != 0) {
             ADD_FAILURE_AT(__FILE__, __LINE__) << "exiftool is needed to look for EXIF";
@@ -232,6 +249,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 3. The save location off: a camera photo carries no GPS.
+    step("the save location");
     screen = openSettings();
     ASSERT_TRUE(screen);
     model = settingsModel(*screen);
@@ -245,6 +263,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 4. The dark background and a 2-second step.
+    step("the background and the step");
     {
         auto row = rowOf(*screen, "backgroundType");
         ASSERT_TRUE(row);
@@ -270,6 +289,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 5. An unsaved session, then its removal: the list empties and the sessions label drops.
+    step("the unsaved sessions");
     closeMenu();
     {
         auto texture = MVTexture::textureWithSize(cv::Size2d(256, 256), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
@@ -305,6 +325,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 6. The tool tips come back.
+    step("the tool tips");
     auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
     ASSERT_TRUE(storage->setObject(pf::Value(true), qv_keyPrefixForToolTips() + ".Crop").ok());
     qvtest::tapView(*touches, *rowOf(*screen, "resetToolTips"), std::nullopt, 0);
@@ -312,6 +333,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     EXPECT_TRUE(storage->keysWithPrefix(qv_keyPrefixForToolTips()).empty());
 
     // 7. Feedback: the mail goes to the outbox.
+    step("the feedback mail");
     {
         ASSERT_TRUE(waitFor([&] { return qvtest::screenStill() && topScreen() == screen; }));
         qvtest::tapView(*touches, *rowOf(*screen, "feedback"), std::nullopt, 0);
@@ -332,10 +354,12 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 8. Closing the menu brings back the features pane as it was.
+    step("back to the main screen");
     closeMenu();
     EXPECT_EQ(main()->mainMenu()->state(), paneBefore);
 
     // A camera photo now carries no GPS position (the location is known and allowed).
+    step("a camera photo");
     {
         const auto before = libraryFiles();
         qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, 0);
@@ -346,9 +370,11 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
             return camera && camera->isViewLoaded() && camera->sessionRunningAndCameraAuthorized() &&
                    camera->shootButton()->isEnabled();
         })) << "the camera opens";
+        step("the shot");
         camera->shootButton()->sendActionsForControlEvents(pf::ControlEventTouchUpInside);
         std::filesystem::path photo;
         ASSERT_TRUE(waitFor([&] { return !(photo = newFile(before)).empty(); })) << "the camera saves its photo";
+        step("the camera saved " + photo.filename().string());
         // The save ends with the photo in the library's index.
         EXPECT_TRUE(waitFor([&] {
             for (const auto& asset : library->fetchAssetsWithOptions(nullptr)->objectsOfType<pf::PhotoAsset>())
@@ -363,6 +389,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     }
 
     // 9. A restart: every changed setting is in force.
+    step("a restart");
     quit();
     launchWithPhoto();
     auto again = pf::Injector::defaultInjector()->get<QVSettings>();
