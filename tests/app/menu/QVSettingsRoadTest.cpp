@@ -375,12 +375,15 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         std::filesystem::path photo;
         ASSERT_TRUE(waitFor([&] { return !(photo = newFile(before)).empty(); })) << "the camera saves its photo";
         step("the camera saved " + photo.filename().string());
-        // The save ends with the photo in the library's index.
+        // The save ends with the photo in the library's index. The camera's preview goes on
+        // drawing a frame after another, so the screen is not waited still here: on a loaded
+        // machine a preview frame can take longer to draw than the next takes to come.
         EXPECT_TRUE(waitFor([&] {
             for (const auto& asset : library->fetchAssetsWithOptions(nullptr)->objectsOfType<pf::PhotoAsset>())
-                if (asset->record().relativePath.filename() == photo.filename()) return qvtest::screenStill();
+                if (asset->record().relativePath.filename() == photo.filename()) return true;
             return false;
         })) << "the library lists the camera's photo";
+        step("listed in the library");
         if (std::system("exiftool -ver >/dev/null 2>&1") == 0) {
             EXPECT_EQ(exifOutput(photo, "-GPSLatitude"), "") << "no GPS with the save location off";
         } else {
