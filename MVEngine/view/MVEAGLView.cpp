@@ -16,6 +16,7 @@
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "MVKit/MVAssert.h"
 #include "platform/ui/render/GLLayer.h"
+#include "platform/ui/render/RenderServer.h"
 
 namespace {
 
@@ -218,9 +219,25 @@ bool MVEAGLView::displayLayer(pf::Layer&) {
     }
     if (!context_->isSetAsCurrentContext()) MVGLContext::setCurrentContext(context_);
     if (!framebuffer_) return true;
+    // Asked again in each frame's display pass, it draws in the first one that shows it.
+    if (isFadingInUnseen()) {
+        pf::RenderServer::shared().addDisplayAwaitingShow(layer());
+        return false;
+    }
     framebuffer_->bindAndDraw([&] { drawRect(bounds()); });
     renderbuffer_->present(*drawable_);
     return true;
+}
+
+bool MVEAGLView::isFadingInUnseen() const {
+    // Below half a level of the window's output, whatever the view draws rounds away.
+    constexpr double kUnseenOpacity = 0.5 / 255;
+    double shown = 1, meant = 1;
+    for (auto l = layer(); l; l = l->superlayer()) {
+        meant *= l->opacity();
+        shown *= l->hasAnimations() ? l->presentationLayer()->opacity() : l->opacity();
+    }
+    return shown < kUnseenOpacity && meant >= kUnseenOpacity;
 }
 
 void MVEAGLView::drawRect(const pf::Rect& rect) {

@@ -34,8 +34,11 @@ inline constexpr const char* MVApplicationDidBecomeActiveNotification = "Applica
 // the toolkit's sharegroup (pf::Compositor::sharegroup()) so that the compositor can show the
 // drawable. While the application is inactive nothing is drawn; becoming active again asks for
 // one display. While the context is lent to another thread (MVContextLoan) the view keeps its
-// last picture and its render target, and lays out and displays once the context is back. Main
-// thread only.
+// last picture and its render target, and lays out and displays once the context is back. A view
+// fading in from nothing (it, or a view it lies in, animates its opacity up from one too low to
+// show) draws in the first frame in which it shows instead of in the frame that starts the fade:
+// that frame composites the rest of the incoming screen, and a picture drawn then would not show.
+// Main thread only.
 class MVEAGLView : public pf::View {
 public:
     static std::shared_ptr<MVEAGLView> make(const pf::Rect& frame, std::shared_ptr<MVGLContext> context,
@@ -73,6 +76,8 @@ public:
 private:
     void observeApplication();
     void updateRenderTarget();
+    // Whether the view shows too faintly to see in a frame drawn now, while it is meant to show.
+    bool isFadingInUnseen() const;
 
     std::shared_ptr<MVGLContext> context_;
     std::weak_ptr<MVEAGLViewDelegate> delegate_;

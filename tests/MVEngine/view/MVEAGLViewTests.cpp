@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -10,6 +11,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -158,6 +160,67 @@ TEST_F(MVEAGLViewTest, WhatTheDelegateDrawsOnScreenShowsUprightInTheWindow) {
     EXPECT_EQ(at(40, 90), cv::Vec4b(0, 0, 255, 255));
     EXPECT_EQ(at(100, 90), cv::Vec4b(255, 255, 255, 255));
     view->removeFromSuperview();
+}
+
+// A screen fading in from nothing: the frame that starts the fade composites it at no opacity, so
+// its GL view draws in the next frame, the first that shows it, and the picture it draws there is
+// the one that shows. The frame is the display link's, at the clock time the fade began.
+TEST_F(MVEAGLViewTest, AViewFadingInFromNothingDrawsInTheFirstFrameThatShowsIt) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    const double scale = window->contentScaleFactor();
+    auto screen = pf::View::make(window->bounds());
+    auto view = viewWithDelegate(pf::Rect::make(20, 40, 100, 60), scale);
+    screen->addSubview(view);
+    window->addSubview(screen);
+    advance(1.0 / 60);
+    delegate->draws = 0;
+    delegate->draw = [](MVEAGLView& v) { v.framebuffer()->clearWithColor(MVVector4{1, 0, 0, 1}); };
+
+    screen->setAlpha(0);
+    view->setNeedsDisplay();
+    pf::View::animateWithDuration(0.3, [&] { screen->setAlpha(1); });
+    pf::RenderServer::shared().renderFrame();
+    EXPECT_EQ(delegate->draws, 0) << "not drawn in the frame where it cannot show";
+    EXPECT_TRUE(view->layer()->needsDisplay());
+
+    advance(1.0 / 60);
+    EXPECT_EQ(delegate->draws, 1) << "drawn once the fade shows it";
+    EXPECT_FALSE(view->layer()->needsDisplay());
+    advance(0.3);
+    EXPECT_EQ(delegate->draws, 1) << "asked once, drawn once";
+    auto shot = window->renderImage();
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(qvtest::pixel(**shot, int(70 * scale), int(70 * scale)), cv::Vec4b(255, 0, 0, 255));
+    screen->removeFromSuperview();
+}
+
+// Only a fade-in waits: a view that shows, one fading out, and one left at no opacity without a
+// fade (whose picture someone may read or show later) draw in the frame they are asked in.
+TEST_F(MVEAGLViewTest, ViewsThatAreNotFadingInFromNothingDrawInTheFrameTheyAreAskedIn) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    struct Case {
+        const char* name;
+        double alpha;
+        std::optional<double> animatedTo;
+    };
+    for (const Case& c : {Case{"shown", 1, std::nullopt}, Case{"fading out", 1, 0.0},
+                          Case{"at no opacity, still", 0, std::nullopt}, Case{"fading in from half", 0.5, 1.0}}) {
+        auto screen = pf::View::make(window->bounds());
+        auto view = viewWithDelegate(pf::Rect::make(20, 40, 100, 60), window->contentScaleFactor());
+        screen->addSubview(view);
+        window->addSubview(screen);
+        advance(1.0 / 60);
+        delegate->draws = 0;
+        screen->setAlpha(c.alpha);
+        view->setNeedsDisplay();
+        if (c.animatedTo) pf::View::animateWithDuration(0.3, [&] { screen->setAlpha(*c.animatedTo); });
+        pf::RenderServer::shared().renderFrame();
+        EXPECT_EQ(delegate->draws, 1) << c.name;
+        advance(0.4);
+        screen->removeFromSuperview();
+    }
 }
 
 // A view that goes away leaves its render target to the next view of its size, which shows
