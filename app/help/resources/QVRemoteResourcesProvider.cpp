@@ -62,12 +62,19 @@ pf::Error QVRemoteResourcesProvider::shippedCopyError(const std::string& key, co
 pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& key, const std::string& cause) {
     const auto url = pf::Url::fromString(key);
     if (url && url->scheme() == "file") return mv_damagedResourceError(url->path(), cause);
-    return qv_errorWithCode(QVErrorCodeInvalidData, "The picture from '" + key + "' cannot be shown: " + cause);
+    return qv_unusableMediumError(key, "The picture from '" + key + "' cannot be shown: " + cause);
 }
 
 pf::Error QVRemoteResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {
     if (url.scheme() == "file") return mv_damagedResourceError(url.path(), cause);
     return QVResourcesProvider::unplayableClipError(url, cause);
+}
+
+void QVRemoteResourcesProvider::discardUnplayableClip(const pf::Url& url) {
+    // Requests are keyed by the URL resolved against the server, as the client resolves them.
+    pf::HttpSession session(serverURL_, sessionConfiguration(MaximalTemporaryFileBytes));
+    const auto resolved = url.resolvedAgainst(session.baseUrl());
+    pf::HttpResponseCache::sharedNamed(identifier_)->remove(resolved.absoluteString());
 }
 
 pf::Result<std::shared_ptr<pf::Image>, std::string> QVRemoteResourcesProvider::decodeImage(
