@@ -99,19 +99,23 @@ bool PhotoStagedFiles::isStagedName(const std::string& name) {
     return isStagedPhotoName(name) || isVideoPartialName(name);
 }
 
-PhotoStagedFiles::Writing::Writing(const fs::path& folder) : folder_(folder.string()) {
+PhotoStagedFiles::Writing::Writing(const fs::path& folder) {
     StagedFilesRegistry& shared = stagedFilesRegistry();
     std::lock_guard lock(shared.mutex);
     // A folder that is not there yet cannot hold a leftover; the write itself will fail.
-    if (auto id = stagedFileIdOf(folder)) ++shared.writing[*id];
+    const auto id = stagedFileIdOf(folder);
+    if (!id) return;
+    ++shared.writing[*id];
+    known_ = true;
+    device_ = static_cast<std::uint64_t>(id->first);
+    inode_ = static_cast<std::uint64_t>(id->second);
 }
 
 PhotoStagedFiles::Writing::~Writing() {
+    if (!known_) return;
     StagedFilesRegistry& shared = stagedFilesRegistry();
     std::lock_guard lock(shared.mutex);
-    auto id = stagedFileIdOf(folder_);
-    if (!id) return;
-    auto found = shared.writing.find(*id);
+    auto found = shared.writing.find(StagedFileId{static_cast<dev_t>(device_), static_cast<ino_t>(inode_)});
     if (found != shared.writing.end() && --found->second <= 0) shared.writing.erase(found);
 }
 

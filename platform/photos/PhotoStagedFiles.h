@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -35,7 +36,9 @@ public:
         void hold(const std::filesystem::path& file);
 
     private:
-        std::string folder_;
+        // The folder as the file system knows it, when it is there.
+        bool known_ = false;
+        std::uint64_t device_ = 0, inode_ = 0;
     };
     // The staged file has taken its name or was removed.
     static void release(const std::filesystem::path& file);

@@ -70,13 +70,6 @@ pf::Error QVRemoteResourcesProvider::unplayableClipError(const pf::Url& url, con
     return QVResourcesProvider::unplayableClipError(url, cause);
 }
 
-void QVRemoteResourcesProvider::discardUnplayableClip(const pf::Url& url) {
-    // Requests are keyed by the URL resolved against the server, as the client resolves them.
-    pf::HttpSession session(serverURL_, sessionConfiguration(MaximalTemporaryFileBytes));
-    const auto resolved = url.resolvedAgainst(session.baseUrl());
-    pf::HttpResponseCache::sharedNamed(identifier_)->remove(resolved.absoluteString());
-}
-
 pf::Result<std::shared_ptr<pf::Image>, std::string> QVRemoteResourcesProvider::decodeImage(
     const pf::Data& data, const MVImageLoader& loader) {
     const auto size = MVImageSource::pixelSizeWithData(data.data(), data.size());

@@ -60,8 +60,6 @@ public:
     // A clip of a file:// address that does not play is refused as damaged, naming the file;
     // another address is said.
     pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const override;
-    // Drops the HTTP response cache's entry for `url`, should a body of it be stored there.
-    void discardUnplayableClip(const pf::Url& url) override;
 
 private:
     std::shared_ptr<QVResourcesFetchReceipt> fetch(const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes,

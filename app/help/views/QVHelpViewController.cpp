@@ -239,11 +239,15 @@ std::string qvHelpAlertFormat(const std::string& key, const std::string& name) {
     return at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
 }
 
-bool qvHelpIsClipName(const std::string& name) {
+// A clip or a picture, as its name says, that is damaged.
+std::string qvHelpDamagedMediumMessage(const std::string& name) {
     std::string extension = std::filesystem::path(name).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".mp4" || extension == ".mov" || extension == ".m4v";
+    const bool clip = extension == ".mp4" || extension == ".mov" || extension == ".m4v";
+    return qvHelpAlertFormat(clip ? "The help clip “%@” is damaged and cannot be played."
+                                  : "The help picture “%@” is damaged and cannot be shown.",
+                             name);
 }
 
 // The file at fault in one error: a shipped file refused as damaged or missing (by its path), or
@@ -251,25 +255,16 @@ bool qvHelpIsClipName(const std::string& name) {
 std::optional<std::string> qvHelpUnusableMediumMessage(const pf::Error& error, int depth) {
     if (error.domain() == MVErrorDomain()) {
         const auto path = mv_path(error);
-        if (path && error.code() == MVErrorCodeFileReadFailed) {
-            const std::string name = std::filesystem::path(*path).filename().string();
-            return qvHelpAlertFormat(qvHelpIsClipName(name) ? "The help clip “%@” is damaged and cannot be played."
-                                                            : "The help picture “%@” is damaged and cannot be shown.",
-                                     name);
-        }
+        if (path && error.code() == MVErrorCodeFileReadFailed)
+            return qvHelpDamagedMediumMessage(std::filesystem::path(*path).filename().string());
         if (path && error.code() == MVErrorCodeFileNotFound)
             return qvHelpAlertFormat("The help file “%@” is missing from the application's files.",
                                      std::filesystem::path(*path).filename().string());
     }
     if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeInvalidData)
         if (const auto text = mv_url(error))
-            if (const auto url = pf::Url::fromString(*text); url && !url->lastPathComponent().empty()) {
-                const std::string name = url->lastPathComponent();
-                return qvHelpAlertFormat(qvHelpIsClipName(name)
-                                             ? "The help clip “%@” is damaged and cannot be played."
-                                             : "The help picture “%@” is damaged and cannot be shown.",
-                                         name);
-            }
+            if (const auto url = pf::Url::fromString(*text); url && !url->lastPathComponent().empty())
+                return qvHelpDamagedMediumMessage(url->lastPathComponent());
     if (depth >= 8) return std::nullopt;
     if (const auto below = mv_underlyingError(error))
         if (auto found = qvHelpUnusableMediumMessage(*below, depth + 1)) return found;
