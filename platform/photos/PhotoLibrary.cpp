@@ -16,6 +16,7 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/photos/PhotoImageDecoder.h"
 #include "platform/photos/PhotoLibraryError.h"
+#include "platform/photos/PhotoStagedFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +120,15 @@ public:
 private:
     int fd_;
 };
+
+// The files a writer staged in the album folders (the root's folders and the albums in folders
+// of albums) and never named, because the run that wrote them ended first.
+void removeStagedLeftovers(const fs::path& root) {
+    for (const auto& folder : list(root).folders) {
+        PhotoStagedFiles::removeLeftovers(root / folder);
+        for (const auto& album : list(root / folder).folders) PhotoStagedFiles::removeLeftovers(root / folder / album);
+    }
+}
 
 enum class IndexFile { Missing, Read, Damaged, Newer, Unreadable };
 
@@ -305,6 +315,7 @@ bool PhotoLibrary::isReadOnly() const {
 Status PhotoLibrary::load() {
     std::lock_guard lock(writeMutex_);
     RootFolderLock rootLock(root_);
+    removeStagedLeftovers(root_);
     index_ = {};
     indexError_.reset();
     readOnly_ = false;

@@ -54,6 +54,8 @@ public:
     // rebuilt from the files, with new identifiers. An index of a newer version, or one
     // that cannot be read, is never written over: the library is read with the identifiers it
     // knows and every change is refused (isReadOnly()). Fails only when the root cannot be made.
+    // Files a writer staged in the album folders and never named (a run that ended between the
+    // write and the naming) are removed (PhotoStagedFiles), none that a writer of this process holds.
     //
     // Each change and reload takes a lock on the root folder and reads the index again first, so
     // that another process's additions keep their identifiers.

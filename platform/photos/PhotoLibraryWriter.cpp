@@ -14,6 +14,7 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/photos/PhotoImageDecoder.h"
 #include "platform/photos/PhotoLibraryError.h"
+#include "platform/photos/PhotoStagedFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -113,14 +114,20 @@ Result<StagedPhoto> stageImageData(const PhotoLibrary& library, const Data& enco
     // A folder that cannot be made (a read-only disk) is the cause, not the file missing in it.
     if (ec)
         return savingError(fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot make", dir, ec.value()));
-    auto staged = FileIO::writeStaged(dir, "photo" + *extension, std::span<const std::uint8_t>(encoded));
+    // Known as this process's own until it is named, so that a library opening the same root
+    // meanwhile does not take it for a leftover.
+    PhotoStagedFiles::Writing writing(dir);
+    auto staged =
+        FileIO::writeStaged(dir, PhotoStagedFiles::photoStem(*extension), std::span<const std::uint8_t>(encoded));
     if (!staged) return savingError(staged.error());
+    writing.hold(*staged);
     return StagedPhoto{*folder, *staged, *extension};
 }
 
 void removeStaged(const StagedPhoto& photo) {
     std::error_code ec;
     fs::remove(photo.file, ec);
+    PhotoStagedFiles::release(photo.file);
 }
 
 }  // namespace
@@ -256,6 +263,7 @@ void PhotoLibraryWriter::PendingImage::Changes::addPhotos(const std::vector<std:
             }
             // Another writer took the name meanwhile: the next free one.
             if (!*named) continue;
+            PhotoStagedFiles::release(staged->file);
             double date;
             if (photos[i]->date) {
                 date = photos[i]->date->secondsSince1970;
@@ -414,7 +422,8 @@ void PhotoLibraryWriter::writeVideoAtURL(fs::path url, std::optional<std::string
             std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
             const std::string name = freeName(dir, "VID_", ext);
             // Copied under a hidden name first, so that no half-copied video is ever in the library.
-            const fs::path partial = dir / ("." + name + ".partial");
+            const fs::path partial = dir / PhotoStagedFiles::videoPartialName(name);
+            PhotoStagedFiles::Writing writing(dir);
             fs::copy_file(url, partial, fs::copy_options::overwrite_existing, ec);
             if (!ec) fs::rename(partial, dir / name, ec);
             if (ec) {

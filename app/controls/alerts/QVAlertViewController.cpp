@@ -115,6 +115,17 @@ std::shared_ptr<QVAlertViewController> QVAlertViewController::remoteResourceLoad
                             {{QVAlertButtonTop, qv_alertLocalizedText("OK")}}, category);
 }
 
+std::shared_ptr<QVAlertViewController> QVAlertViewController::damagedResourceAlertWithFeatureCategory(
+    QVCategory category, const std::string& message) {
+    // The message is the caller's, already in the user's words (it names a file): not looked up.
+    auto model = QVAlertModel::make();
+    model->setKey("resource damaged");
+    model->setMessage(message);
+    model->setButtonsText({{QVAlertButtonTop, qv_alertLocalizedText("OK")}});
+    model->setCategory(category);
+    return QVAlertViewController::make(model);
+}
+
 std::shared_ptr<QVAlertViewController> QVAlertViewController::invalidDeepLinkAlertWithFeatureCategory(
     QVCategory category) {
     return qv_standardAlert("invalid deep link url",

@@ -65,6 +65,11 @@ public:
     static std::shared_ptr<QVAlertViewController> photoLibraryRestrictedAlert();
     static std::shared_ptr<QVAlertViewController> remoteResourceLoadingFailedAlertWithFeatureCategory(
         QVCategory category);
+    // A medium that arrived (or was shipped) but cannot be used, for a fault of its file rather
+    // than of the network: the message names it and says what is wrong ("The help clip “drag.mp4”
+    // is damaged and cannot be played.").
+    static std::shared_ptr<QVAlertViewController> damagedResourceAlertWithFeatureCategory(QVCategory category,
+                                                                                          const std::string& message);
     static std::shared_ptr<QVAlertViewController> invalidDeepLinkAlertWithFeatureCategory(QVCategory category);
 
     // What the no-permissions alert's Top button asks to open.

@@ -334,6 +334,13 @@ std::shared_ptr<QVResourcesFetchReceipt> QVCachedRemoteResourcesProvider::fetchR
         });
 }
 
+void QVCachedRemoteResourcesProvider::discardUnplayableClip(const pf::Url& url) {
+    // Clips are downloaded to files, past the HTTP response cache: the copy here is the only one.
+    if (!resourceLocalPathForKey(url)) return;
+    MVLogInfo("Dropping the stored copy of '%s': it does not play", url.absoluteString().c_str());
+    updateIndex({{url.absoluteString(), std::nullopt}});
+}
+
 void QVCachedRemoteResourcesProvider::purgeCachedResources() {
     std::lock_guard guard(*indexLock_);
     for (const auto& [url, name] : readIndexLocked()) {

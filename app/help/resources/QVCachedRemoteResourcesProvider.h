@@ -55,6 +55,8 @@ public:
     pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const override {
         return provider_->unplayableClipError(url, cause);
     }
+    // Removes the copy indexed for `url` and its entry.
+    void discardUnplayableClip(const pf::Url& url) override;
 
     // Deletes every indexed copy and the index.
     void purgeCachedResources();

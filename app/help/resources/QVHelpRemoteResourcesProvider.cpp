@@ -87,6 +87,11 @@ std::shared_ptr<QVResourcesFetchReceipt> QVHelpRemoteResourcesProvider::fetchRes
         remote, remapping<std::shared_ptr<QVFilePath>>(urls, std::move(completion)));
 }
 
+void QVHelpRemoteResourcesProvider::discardUnplayableClip(const pf::Url& url) {
+    if (!url.scheme().empty() || url.hasAuthority() || url.port()) return;
+    provider_->discardUnplayableClip(remoteURLFromURL(url));
+}
+
 pf::Error QVHelpRemoteResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {
     if (!url.scheme().empty() || url.hasAuthority() || url.port())
         return QVResourcesProvider::unplayableClipError(url, cause);

@@ -35,6 +35,8 @@ public:
         const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) override;
     // Names the clip by the URL fetched for the relative name (the shipped file by its name).
     pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const override;
+    // Lets the cached copy of the clip fetched for the relative name go.
+    void discardUnplayableClip(const pf::Url& url) override;
 
     // The URL fetched for a relative name: the name resolved against the server URL.
     pf::Url remoteURLFromURL(const pf::Url& url) const;

@@ -62,7 +62,7 @@ pf::Error QVRemoteResourcesProvider::shippedCopyError(const std::string& key, co
 pf::Error QVRemoteResourcesProvider::undecodableImageError(const std::string& key, const std::string& cause) {
     const auto url = pf::Url::fromString(key);
     if (url && url->scheme() == "file") return mv_damagedResourceError(url->path(), cause);
-    return qv_errorWithCode(QVErrorCodeInvalidData, "The picture from '" + key + "' cannot be shown: " + cause);
+    return qv_unusableMediumError(key, "The picture from '" + key + "' cannot be shown: " + cause);
 }
 
 pf::Error QVRemoteResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {

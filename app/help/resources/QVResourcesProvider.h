@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MVKit/MVError.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Url.h"
@@ -13,6 +14,16 @@
 #include "platform/graphics/Image.h"
 
 class QVFilePath;
+
+// A medium fetched from `url` that arrived but is no usable clip or picture: an error of the
+// application's domain, code 5 (invalid data), saying `message`, with the address under
+// MVURLErrorKey so that whoever tells the user can name the file.
+inline pf::Error qv_unusableMediumError(const std::string& url, const std::string& message) {
+    qv_registerErrorKinds();
+    return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                     pf::Value(pf::Dictionary{{pf::Value(QVInternalErrorMessageKey), pf::Value(message)},
+                                              {pf::Value(MVURLErrorKey), pf::Value(url)}}));
+}
 
 // Handle of one running fetch of remote resources: cancels it and tells how far it has come.
 class QVResourcesFetchReceipt {
@@ -53,9 +64,13 @@ public:
     // says so, naming where the clip came from as the provider knows it. By default the URL asked
     // for is said.
     virtual pf::Error unplayableClipError(const pf::Url& url, const std::string& cause) const;
+    // The clip fetched for `url` does not play: a provider that keeps copies lets its copy go, so
+    // that the next fetch downloads it again rather than handing out the same broken file. By
+    // default there is nothing to let go.
+    virtual void discardUnplayableClip(const pf::Url& url) { static_cast<void>(url); }
 };
 
 inline pf::Error QVResourcesProvider::unplayableClipError(const pf::Url& url, const std::string& cause) const {
-    return qv_errorWithCode(QVErrorCodeInvalidData,
-                            "The clip from '" + url.absoluteString() + "' cannot be played: " + cause);
+    return qv_unusableMediumError(url.absoluteString(),
+                                  "The clip from '" + url.absoluteString() + "' cannot be played: " + cause);
 }

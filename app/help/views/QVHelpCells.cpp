@@ -263,6 +263,8 @@ void QVHelpVideoCell::videoError(QVVideoView& view, const pf::Error& error) {
     const pf::Error refusal = url && resourcesProvider() ? resourcesProvider()->unplayableClipError(*url, cause)
                                                          : qv_errorWithCode(QVErrorCodeInvalidData, cause);
     MVLogWarning("Could not play video resource '%s': %s", name.c_str(), refusal.description().c_str());
+    // The provider's copy would fail every later showing the same way: the next one fetches anew.
+    if (url && resourcesProvider()) resourcesProvider()->discardUnplayableClip(*url);
     wantsPlaying_ = false;
     videoView_->setHidden(true);
     reportFailure(refusal);

@@ -109,7 +109,7 @@ private:
 // on when the provider drops its copy. That file is removed when the cell is given another item,
 // is reused or goes away. The video view loops the clip; the help view starts and pauses it. A
 // clip that does not play is a failure of the cell, told with the player's reason and naming the
-// clip as its provider knows it (a shipped clip as damaged).
+// clip as its provider knows it (a shipped clip as damaged); the provider lets its copy go.
 class QVHelpVideoCell : public QVHelpResourceCell, public QVHelpViewAnimatableCell, public QVVideoViewDelegate {
     PF_CLASS(QVHelpVideoCell, QVHelpResourceCell)
 public:

@@ -1,14 +1,20 @@
 #include "app/help/views/QVHelpViewController.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <mutex>
 #include <typeinfo>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/help/resources/QVHelpRemoteResourcesProvider.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
@@ -222,19 +228,76 @@ bool QVHelpViewController::shouldDisplayResourceLoadingFailureAlert() {
     return currentDate().secondsSince1970 - last->secondsSince1970 > kAlertInterval;
 }
 
-void QVHelpViewController::displayResourceLoadingFailureAlert() {
+namespace {
+
+std::string qvHelpAlertFormat(const std::string& key, const std::string& name) {
+    auto injector = pf::Injector::defaultInjector();
+    auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
+    if (!tables) tables = std::make_shared<QVLocalizationTables>();
+    const std::string format = (*tables->defaultTable())[key];
+    const auto at = format.find("%@");
+    return at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
+}
+
+// A clip or a picture, as its name says, that is damaged.
+std::string qvHelpDamagedMediumMessage(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool clip = extension == ".mp4" || extension == ".mov" || extension == ".m4v";
+    return qvHelpAlertFormat(clip ? "The help clip “%@” is damaged and cannot be played."
+                                  : "The help picture “%@” is damaged and cannot be shown.",
+                             name);
+}
+
+// The file at fault in one error: a shipped file refused as damaged or missing (by its path), or
+// a downloaded medium that is no clip or picture (by its address).
+std::optional<std::string> qvHelpUnusableMediumMessage(const pf::Error& error, int depth) {
+    if (error.domain() == MVErrorDomain()) {
+        const auto path = mv_path(error);
+        if (path && error.code() == MVErrorCodeFileReadFailed)
+            return qvHelpDamagedMediumMessage(std::filesystem::path(*path).filename().string());
+        if (path && error.code() == MVErrorCodeFileNotFound)
+            return qvHelpAlertFormat("The help file “%@” is missing from the application's files.",
+                                     std::filesystem::path(*path).filename().string());
+    }
+    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeInvalidData)
+        if (const auto text = mv_url(error))
+            if (const auto url = pf::Url::fromString(*text); url && !url->lastPathComponent().empty())
+                return qvHelpDamagedMediumMessage(url->lastPathComponent());
+    if (depth >= 8) return std::nullopt;
+    if (const auto below = mv_underlyingError(error))
+        if (auto found = qvHelpUnusableMediumMessage(*below, depth + 1)) return found;
+    if (const auto list = mv_underlyingErrors(error))
+        for (const auto& below : *list)
+            if (auto found = qvHelpUnusableMediumMessage(below, depth + 1)) return found;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> QVHelpViewController::unusableMediumMessageForError(const std::optional<pf::Error>& error) {
+    return error ? qvHelpUnusableMediumMessage(*error, 0) : std::nullopt;
+}
+
+void QVHelpViewController::displayResourceLoadingFailureAlert(const std::optional<pf::Error>& error) {
     if (storageManager_) {
         auto stored = storageManager_->setObject(pf::Value(currentDate()), qv_keyForHelpDrawerTimeOfLastDisplayedAlert());
         if (!stored) MVLogWarning("Could not store the time of the help alert: %s", stored.error().description().c_str());
     }
     const QVCategory category = feature_ && feature_->featureCategory() ? *feature_->featureCategory()
                                                                          : QVCategory::enumWithValue(0);
-    presentViewController(QVAlertViewController::remoteResourceLoadingFailedAlertWithFeatureCategory(category), true, {});
+    // A file that arrived whole but is damaged is no matter of the connection: the alert says so.
+    const auto unusable = unusableMediumMessageForError(error);
+    presentViewController(unusable
+                              ? QVAlertViewController::damagedResourceAlertWithFeatureCategory(category, *unusable)
+                              : QVAlertViewController::remoteResourceLoadingFailedAlertWithFeatureCategory(category),
+                          true, {});
 }
 
-void QVHelpViewController::helpViewFailedToLoadContentWithError(QVHelpView&, const std::optional<pf::Error>&) {
+void QVHelpViewController::helpViewFailedToLoadContentWithError(QVHelpView&, const std::optional<pf::Error>& error) {
     if (!isViewLoaded() || !view()->window()) return;
-    if (shouldDisplayResourceLoadingFailureAlert()) displayResourceLoadingFailureAlert();
+    if (shouldDisplayResourceLoadingFailureAlert()) displayResourceLoadingFailureAlert(error);
 }
 
 // --- Lifecycle.

@@ -48,7 +48,9 @@ private:
 
 // The content of the help drawer: a feature's help document in a help view, laid out for the
 // container (horizontal only on large screens wider than high), scrolled to the requested topic's
-// section. When media fail to download it shows the "remote resource downloading failed" alert,
+// section. When media fail to download it shows the "remote resource downloading failed" alert;
+// when a medium's own file is at fault (a clip that does not play, a picture that does not
+// decode, a shipped file missing) an alert that names the file and says so instead. Either comes
 // at most once in two hours across features and launches (the time of the last alert is kept
 // under "HelpDrawer.TimeOfLastDisplayedAlert", measured on the shared clock), and only while its
 // view is in a window. Returning to the foreground reloads the boxes. Main thread only.
@@ -78,7 +80,12 @@ public:
     static bool isHorizontalLayoutAllowed();
 
     bool shouldDisplayResourceLoadingFailureAlert();
-    void displayResourceLoadingFailureAlert();
+    // The alert for the failure: the download alert, or the one naming the file at fault.
+    void displayResourceLoadingFailureAlert(const std::optional<pf::Error>& error = std::nullopt);
+    // The words for a medium whose own file is at fault rather than the network ("The help clip
+    // “drag.mp4” is damaged and cannot be played."), found along the error's underlying errors;
+    // none for a failed download or a failure that says nothing.
+    static std::optional<std::string> unusableMediumMessageForError(const std::optional<pf::Error>& error);
     // The wall-clock date that the shared clock gives now.
     static pf::Date currentDate();
 

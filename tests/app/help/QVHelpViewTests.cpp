@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -15,10 +20,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVKit/MVBundle.h"
+#include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/help/resources/QVHelpRemoteResourcesProvider.h"
+#include "app/help/resources/QVRemoteResourcesProvider.h"
 #include "app/help/views/QVHelpBoxView.h"
 #include "app/help/views/QVHelpCells.h"
 #include "app/help/views/QVHelpView.h"
@@ -28,11 +36,13 @@
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MediaTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
@@ -504,6 +514,60 @@ TEST_F(QVHelpVideoCellTest, AClipThatDoesNotPlayFailsItsCellNamedByTheHelpProvid
         << elsewhere;
 }
 
+// A clip downloaded from the help server that does not play is not kept: the cell's failure lets
+// the provider's copy go, so that the next showing asks the server again and plays the clip the
+// server has by then, where a kept copy would have failed every showing the same way.
+TEST_F(QVHelpVideoCellTest, ADownloadedClipThatDoesNotPlayIsFetchedAgainNextTime) {
+    const auto site = root.path() / "site";
+    std::filesystem::create_directories(site / "v1" / "clarity");
+    const auto served = site / "v1" / "clarity" / "drag.mp4";
+    std::ofstream(served, std::ios::binary) << std::string(9000, 'm');
+    qvtest::LoopbackHttpServer server(site);
+    QVSQLiteConnectionManager connections;
+    auto storage = *QVSQLiteStorageManager::storageWithDatabase(
+        (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), connections);
+    auto help = std::make_shared<QVHelpRemoteResourcesProvider>(*pf::Url::fromString(server.url("/v1/")), storage);
+    const auto name = *pf::Url::fromString("clarity/drag.mp4");
+    const auto remote = help->remoteURLFromURL(name);
+
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto show = [&] {
+        auto cell = makeCell<QVHelpVideoCell>();
+        cell->setResourcesProvider(help);
+        window->addSubview(cell);
+        auto item = std::make_shared<QVHelpVideoItem>();
+        item->video = "clarity/drag.mp4";
+        cell->setItem(item);
+        return cell;
+    };
+    auto first = show();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !failures->errors.empty(); }, 30))
+        << "the clip that does not play is no failure of its cell";
+    EXPECT_EQ(server.requests("/v1/clarity/drag.mp4"), 1);
+    EXPECT_FALSE(help->provider().resourceLocalPathForKey(remote)) << "the broken copy is still indexed";
+    for (const auto& entry : std::filesystem::directory_iterator(help->provider().localStoragePath()))
+        ADD_FAILURE() << "a copy stays behind: " << entry.path();
+    first->removeFromSuperview();
+    first.reset();
+
+    // The server's clip is mended; the next showing fetches it and plays it.
+    std::filesystem::copy_file(pf::Bundle::main().path() / "help" / "v1.2.5" / "clarity" / "drag.mp4", served,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto second = show();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            auto player = second->videoView()->player();
+            return failures->errors.size() > 1 ||
+                   (player && player->playerStatus() == pf::VideoPlayerStatus::ReadyToPlay);
+        },
+        30));
+    EXPECT_EQ(failures->errors.size(), 1u) << "the clip fails again: " << failures->errors.back()->description();
+    EXPECT_EQ(server.requests("/v1/clarity/drag.mp4"), 2) << "the next showing is served a kept copy";
+    EXPECT_TRUE(help->provider().resourceLocalPathForKey(remote)) << "a clip that plays is kept";
+    second->removeFromSuperview();
+}
+
 // --- The help view's centre of attention and the controller's alert.
 
 class QVHelpViewControllerTest : public QVHelpCellsTest {
@@ -643,6 +707,109 @@ TEST_F(QVHelpViewControllerTest, ATextBoxIsAsTallAsItsLines) {
     EXPECT_DOUBLE_EQ(frameOf(2).minY() - frameOf(1).maxY(), frameOf(1).minY() - frameOf(0).maxY())
         << "the box after the long text keeps the strip's spacing";
     view->removeFromSuperview();
+}
+
+// A loopback port on which nothing listens: a connection there is refused at once.
+int refusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// Clarity's help opened on its tools, where its clip is, with the media from `server`: the alert
+// that comes of it (none when none comes).
+std::shared_ptr<QVAlertViewController> alertOfClaritysTools(const std::shared_ptr<QVFeature>& feature,
+                                                            const std::shared_ptr<QVSQLiteStorageManager>& storage,
+                                                            const pf::Url& server) {
+    auto provider = std::make_shared<QVHelpRemoteResourcesProvider>(server, storage);
+    auto controller = QVHelpViewController::initWithFeature(feature, storage, provider);
+    controller->setRequestedTopic(QVHelpTopic(QVHelpTopicTool));
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    window->setRootViewController(controller);
+    std::shared_ptr<QVAlertViewController> alert;
+    pf::RunLoop::main()->runUntil(
+        [&] {
+            return (alert = std::dynamic_pointer_cast<QVAlertViewController>(controller->presentedViewController())) !=
+                   nullptr;
+        },
+        30);
+    window->setRootViewController(nullptr);
+    return alert;
+}
+
+// A shipped clip cut in half is a damaged file, not a network that failed: the help's alert names
+// the clip and says it is damaged. A server that cannot be reached still asks the user to check
+// the connection.
+TEST_F(QVHelpViewControllerTest, AnAlertSaysAClipIsDamagedAndADownloadThatFailedAsksForTheConnection) {
+    const auto served = root.path() / "served";
+    std::filesystem::copy(pf::Bundle::main().path() / "help" / "v1.2.5", served,
+                          std::filesystem::copy_options::recursive);
+    const auto clip = served / "clarity" / "drag.mp4";
+    std::filesystem::resize_file(clip, std::filesystem::file_size(clip) / 2);
+
+    auto damaged =
+        alertOfClaritysTools(feature, storage, *pf::Url::fromUnescapedString("file://" + served.string() + "/"));
+    ASSERT_TRUE(damaged) << "the clip that does not play brings no alert";
+    EXPECT_EQ(damaged->model()->key(), "resource damaged");
+    EXPECT_EQ(damaged->model()->message(), "The help clip \u201cdrag.mp4\u201d is damaged and cannot be played.");
+
+    ASSERT_TRUE(storage->removeObjectForKey(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).ok());
+    const int port = refusedLoopbackPort();
+    ASSERT_GT(port, 0);
+    auto refused = alertOfClaritysTools(feature, storage,
+                                        *pf::Url::fromString("http://127.0.0.1:" + std::to_string(port) + "/v1/"));
+    ASSERT_TRUE(refused) << "media that cannot be downloaded bring no alert";
+    EXPECT_EQ(refused->model()->key(), "remote resource downloading failed");
+    EXPECT_NE(refused->model()->message().find("connected to the internet"), std::string::npos)
+        << refused->model()->message();
+}
+
+// The alert's words follow the file at fault wherever it sits among the underlying errors: a
+// shipped clip or picture refused as damaged, a downloaded one that is no clip or picture, a
+// shipped file that is missing; a failed download, or a failure with no error, has none of its own.
+TEST(QVHelpViewControllerAlertWords, FollowTheFileAtFault) {
+    const pf::Error refused(pf::URLErrorDomain, pf::URLErrorCannotConnectToHost, "Could not connect to the server.");
+    const struct {
+        const char* what;
+        std::optional<pf::Error> error;
+        std::optional<std::string> said;
+    } cases[] = {
+        {"a shipped clip that does not play",
+         mv_damagedResourceError("/app/help/clarity/drag.mp4", "it holds no pictures"),
+         "The help clip \u201cdrag.mp4\u201d is damaged and cannot be played."},
+        {"a shipped picture among a slideshow's",
+         qv_errorWithCodeUnderlyingErrors(
+             QVErrorCodeLoadingFailed,
+             std::vector<pf::Error>{mv_damagedResourceError("/app/help/clarity/after.jpg", "it is cut short")}),
+         "The help picture \u201cafter.jpg\u201d is damaged and cannot be shown."},
+        {"a downloaded clip that does not play",
+         FakeProvider().unplayableClipError(*pf::Url::fromString("https://help.example.com/v1/clarity/drag.mp4"),
+                                            "it holds no pictures"),
+         "The help clip \u201cdrag.mp4\u201d is damaged and cannot be played."},
+        {"a downloaded picture that does not decode",
+         qv_errorWithCodeUnderlyingError(QVErrorCodeLoadingFailed,
+                                         QVRemoteResourcesProvider::undecodableImageError(
+                                             "https://help.example.com/v1/clarity/after.jpg", "it is no picture")),
+         "The help picture \u201cafter.jpg\u201d is damaged and cannot be shown."},
+        {"a shipped file that is missing",
+         qv_errorWithCodeUnderlyingErrors(QVErrorCodeLoadingFailed,
+                                          std::vector<pf::Error>{refused, mv_missingResourceError("overview.jpg")}),
+         "The help file \u201coverview.jpg\u201d is missing from the application's files."},
+        {"a download that failed", qv_errorWithCodeUnderlyingErrors(QVErrorCodeLoadingFailed, std::vector{refused}),
+         std::nullopt},
+        {"no error", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVHelpViewController::unusableMediumMessageForError(c.error), c.said) << c.what;
 }
 
 }  // namespace QVHelpViewTests_

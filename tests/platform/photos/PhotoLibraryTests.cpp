@@ -846,5 +846,87 @@ TEST_F(PhotoLibraryTest, APhotoTheDiskRefusesInTheMiddleLeavesNoPartAndTheOthers
                                                                 "IMG_0004.jpg", "a.jpg"}));
 }
 
+// The hidden names in a folder.
+std::set<std::string> hiddenNames(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string()[0] == '.') names.insert(it->path().filename());
+    return names;
+}
+
+// A run that ended between writing a photo's file and naming it left the staged file in its album
+// folder: opening the library removes it, and only it. Hidden files of any other name stay, as do
+// a folder and a link of a staged name, and the next save works as in a clean library.
+TEST_F(PhotoLibraryTest, FilesStagedByAnEarlierRunGoWhenTheLibraryOpens) {
+    const Data bytes = *FileIO::read(qvtest::fixturePath("photos/fruits.jpg"));
+    // Made as the writer makes them: a photo's bytes, a video's copy.
+    ASSERT_TRUE(FileIO::writeStaged(root / "Camera Roll", "photo.jpg", bytes));
+    ASSERT_TRUE(FileIO::writeStaged(root / "Trips/Rome", "photo.tiff", bytes));
+    std::ofstream(root / "Holidays/.VID_0003.mp4.partial") << "half a movie";
+    const std::set<std::string> usersOwn = {
+        ".photo.jpg",           ".photo.jpg.Ab12C",          ".photo.jpg.Ab12Cd7",
+        ".photo.gif.Ab12Cd",    ".photo.jpg.Ab-2Cd",         ".mynotes",
+        ".VID_12.mp4.partial",  ".VID_0001.mp4.partial.bak", ".VID_0001.avi.partial",
+        ".IMG_0001.jpg.Ab12Cd",
+    };
+    for (const auto& name : usersOwn) std::ofstream(root / "Camera Roll" / name) << "the user's";
+    fs::create_directory(root / "Camera Roll/.photo.jpg.Zz99Yy");
+    fs::create_symlink(dir.path() / "outside.jpg", root / "Camera Roll/.photo.png.Qq11Ww");
+    std::set<std::string> kept = usersOwn;
+    kept.insert({".photo.jpg.Zz99Yy", ".photo.png.Qq11Ww"});
+    ASSERT_EQ(hiddenNames(root / "Camera Roll").size(), kept.size() + 1);
+
+    auto library = open();
+    EXPECT_EQ(hiddenNames(root / "Camera Roll"), kept);
+    EXPECT_TRUE(hiddenNames(root / "Trips/Rome").empty());
+    EXPECT_TRUE(hiddenNames(root / "Holidays").empty());
+    EXPECT_TRUE(fs::exists(dir.path() / "outside.jpg"));
+    const std::string own = "the user's";
+    for (const auto& name : usersOwn)
+        EXPECT_EQ(*FileIO::read(root / "Camera Roll" / name), Data(own.begin(), own.end())) << name;
+
+    PhotoLibraryWriter writer(library);
+    auto added = std::make_shared<std::optional<Result<std::string>>>();
+    writer.writeImageData(bytes, std::nullopt, std::nullopt, [added](Result<std::string> r) { *added = std::move(r); });
+    auto id = phototest::await(added);
+    ASSERT_TRUE(id) << id.error().debugDescription();
+    EXPECT_EQ(*FileIO::read(root / "Camera Roll/IMG_0001.jpg"), bytes);
+    EXPECT_EQ(hiddenNames(root / "Camera Roll"), kept);
+}
+
+// A photo whose file is written and waits for its turn (the photo begun before it has no bytes
+// yet) is this process's own: a library opened meanwhile on the same folder, by another path,
+// leaves it, and the photo joins once its turn comes.
+TEST_F(PhotoLibraryTest, AFileAWriterOfThisProcessStillHoldsIsNoLeftover) {
+    auto library = open();
+    const Data bytes = *FileIO::read(qvtest::fixturePath("photos/building.jpg"));
+    PhotoLibraryWriter writer(library);
+    auto first = std::make_shared<std::optional<Result<std::string>>>();
+    auto second = std::make_shared<std::optional<Result<std::string>>>();
+    auto pending =
+        writer.beginImageData(std::nullopt, std::nullopt, [first](Result<std::string> r) { *first = std::move(r); });
+    writer.writeImageData(bytes, std::nullopt, std::nullopt,
+                          [second](Result<std::string> r) { *second = std::move(r); });
+    auto staged = [&] {
+        for (const auto& name : hiddenNames(root / "Camera Roll"))
+            if (name.rfind(".photo.jpg.", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(RunLoop::main()->runUntil(staged, 20)) << "the second photo's file is written before its turn";
+
+    fs::create_directory_symlink(root, dir.path() / "same library");
+    auto again = PhotoLibrary::libraryWithRootDirectory(dir.path() / "same library");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(staged()) << "a library opened meanwhile took a file being written for a leftover";
+
+    pending->fail(Error(PhotoLibraryErrorDomain, PhotoLibraryErrorCancelled, "not this one"));
+    auto id = phototest::await(second);
+    ASSERT_TRUE(id) << id.error().debugDescription();
+    EXPECT_FALSE(phototest::await(first));
+    EXPECT_EQ(*FileIO::read(root / "Camera Roll/IMG_0001.jpg"), bytes);
+    EXPECT_FALSE(staged());
+}
+
 }  // namespace
 }  // namespace pf
