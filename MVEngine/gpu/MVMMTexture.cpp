@@ -18,11 +18,34 @@
 #include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LargePages.h"
 
 namespace {
 
 constexpr std::size_t kRowAlignment = 64;
+
+// Pixel memory from this size up is given back on a queue of its own: unmapping a photo's
+// pixels held the thread that let go of its texture for milliseconds, and a screen of six photos
+// that went held the main thread's frame for tens of them. Nothing reads the memory once its
+// texture has let go of it.
+constexpr std::size_t kBackgroundFreeBytes = std::size_t(4) << 20;
+
+void freePixelMemory(void* allocation, std::size_t bytes) {
+    if (!allocation) return;
+    if (bytes < kBackgroundFreeBytes) {
+        std::free(allocation);
+        return;
+    }
+    // Never destroyed: a block still queued when the program exits finds it alive. The block owns
+    // the memory it frees and nothing else.
+    static auto* queue = new std::shared_ptr<pf::DispatchQueue>(pf::DispatchQueue::makeSerial("MVMMTexture.free"));
+    try {
+        (*queue)->async([allocation] { std::free(allocation); });
+    } catch (...) {
+        std::free(allocation);  // not queued: given back here
+    }
+}
 
 std::shared_ptr<MVGLContext> requireMappedTextureContext() {
     auto context = MVGLContext::currentContext();
@@ -131,7 +154,7 @@ void MVMMTexture::destroy() {
                       std::vector<std::shared_ptr<MVGLSync>>{syncObject_, readSyncObject_});
     releaseName();
     offer.reset();
-    std::free(allocation_);
+    freePixelMemory(allocation_, bytesPerRow_ * static_cast<std::size_t>(height()));
     allocation_ = nullptr;
     memory_ = nullptr;
     syncObject_.reset();

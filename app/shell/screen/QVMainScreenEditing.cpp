@@ -172,6 +172,11 @@ void QVMainScreenEditing::QVTouchesWait::end() {
         pf::DispatchQueue::main()->async([] { pf::Application::shared().endIgnoringInteractionEvents(); });
 }
 
+namespace {
+// A frame's time: the loop's next pass may follow at once, before the window has drawn.
+constexpr double kTransitionBackDelaySeconds = 1.0 / 60;
+}  // namespace
+
 void QVMainScreenEditing::keepAcceptedChanges(QVFeatureViewController& controller,
                                                       const std::shared_ptr<MVTexture>& editedTexture, bool changed,
                                                       const pf::Result<QVSession::PreparedEdit>* prepared) {
@@ -211,12 +216,27 @@ void QVMainScreenEditing::keepAcceptedChanges(QVFeatureViewController& controlle
         }
     }
     controller.acceptFinished();
-    QVEventBus::post(QVScreenEvent::screenAccepted(key, changed));
     if (changed) host_.updateMVViewWithMainScreenTexture();
     updateNavigationStateFromViewController(controller);
     auto presented = featureViewController_;
     featureViewController_.reset();
-    dismissFeatureViewControllerAndReserveStorage(presented);
+    if (!changed) {
+        QVEventBus::post(QVScreenEvent::screenAccepted(key, changed));
+        dismissFeatureViewControllerAndReserveStorage(presented);
+        return;
+    }
+    // The frame the result arrives in keeps the edit and draws it on the feature screen; the
+    // transition back (the main screen laid out into it, its bars pictured) starts a frame's time
+    // later: in one frame the two held the window for over 60 ms. Touches wait meanwhile. The
+    // acceptance is announced in the turn the transition starts in: what it brings on (the
+    // rating dialog) comes in a later turn and finds the screen going, not a screen to cover.
+    const std::weak_ptr<QVMainScreenEditing> weakSelf = weak_from_this();
+    std::shared_ptr<pf::Application::IgnoringScope> ignoring = pf::Application::shared().ignoreInteractionEvents();
+    pf::DispatchQueue::main()->after(kTransitionBackDelaySeconds, [weakSelf, presented, ignoring, key]() mutable {
+        QVEventBus::post(QVScreenEvent::screenAccepted(key, true));
+        if (auto self = weakSelf.lock()) self->dismissFeatureViewControllerAndReserveStorage(presented);
+        ignoring.reset();
+    });
 }
 
 void QVMainScreenEditing::dismissFeatureViewControllerAndReserveStorage(

@@ -4,6 +4,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "app/shell/transitions/QVAnimatedTransition.h"
+#include "app/foundation/utilities/QVTurnByTurnRelease.h"
 #include "app/shell/transitions/QVAnimatorTransitionsProvider.h"
 #include "platform/ui/controllers/TransitionContext.h"
 #include "platform/ui/views/View.h"
@@ -48,4 +49,8 @@ void QVTransitionAnimator::animateTransition(const std::shared_ptr<pf::Transitio
                 ending->completeTransition(!ending->transitionWasCancelled());
             self->transitionContext_.reset();
         });
+}
+
+void QVTransitionAnimator::takeDownDismissedViews(std::function<void()> takeDown) {
+    QVTurnByTurnRelease::afterReleases(std::move(takeDown));
 }

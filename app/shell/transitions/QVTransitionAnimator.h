@@ -32,6 +32,11 @@ public:
     // pf::AnimatedTransitioning.
     double transitionDuration(const pf::TransitionContext* context) const override;
     void animateTransition(const std::shared_ptr<pf::TransitionContext>& context) override;
+    // In a later turn, a frame's time after the screen shown again has drawn, and in order with
+    // the releases of the screen that went (QVTurnByTurnRelease): taking a feature screen's views
+    // out of the window takes their constraints out of the window's layout, which cost the frame
+    // that brought the main screen back tens of milliseconds.
+    void takeDownDismissedViews(std::function<void()> takeDown) override;
 
 private:
     std::shared_ptr<QVAnimatorTransitionsProvider> transitionsProvider_;

@@ -9,6 +9,7 @@
 #include "MVKit/MVFileManager.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -22,12 +23,13 @@ pf::Error qvPlaybackFolderError(long code, const std::error_code& error, const s
 
 pf::Result<std::shared_ptr<QVPlaybackStorageFolderManager>> QVPlaybackStorageFolderManager::initWithPath(
     std::shared_ptr<QVFilePath> path, bool cleanAfterUse, bool excludeFromBackup,
-    std::shared_ptr<pf::FileManager> fileManager) {
+    std::shared_ptr<pf::FileManager> fileManager, std::shared_ptr<QVPlaybackFolderCleanup> cleanup) {
     MVParameterAssert(!cleanAfterUse || excludeFromBackup, "Semi-persistent folders should be excluded from backup");
     MVParameterAssert(path);
     std::shared_ptr<QVPlaybackStorageFolderManager> manager(new QVPlaybackStorageFolderManager());
     manager->path_ = std::move(path);
     manager->fileManager_ = fileManager ? std::move(fileManager) : pf::FileManager::defaultManager();
+    manager->cleanup_ = cleanup ? std::move(cleanup) : QVPlaybackFolderCleanup::shared();
     manager->excludeFromBackup_ = excludeFromBackup;
     if (auto prepared = manager->prepareDirectory(); !prepared) return prepared.error();
     // Only a prepared folder is ever cleaned by its manager.
@@ -36,9 +38,9 @@ pf::Result<std::shared_ptr<QVPlaybackStorageFolderManager>> QVPlaybackStorageFol
 }
 
 QVPlaybackStorageFolderManager::~QVPlaybackStorageFolderManager() {
-    if (!cleanAfterUse_) return;
-    if (auto cleaned = cleanDirectory(); !cleaned)
-        MVLogError("Error cleaning managed directory: %s", cleaned.error().description().c_str());
+    // The removal goes to the background: the folder is this manager's alone, and nothing of it
+    // is written any more (the storage over it has stopped writing before it lets go).
+    if (cleanAfterUse_) cleanup_->removeFolder(folder());
 }
 
 std::string QVPlaybackStorageFolderManager::folder() const {
@@ -48,6 +50,8 @@ std::string QVPlaybackStorageFolderManager::folder() const {
 pf::Status QVPlaybackStorageFolderManager::prepareDirectory() {
     const std::string at = folder();
     if (at.empty()) return qv_errorWithCode(QVErrorCodeInvalidData, "The managed folder's path cannot be resolved");
+    // A folder of the same path that went before is removed first, not after it is made again.
+    cleanup_->waitForRemovalsTouching(at);
     std::error_code error;
     const auto status = fs::symlink_status(at, error);
     if (fs::exists(status) && !fs::is_directory(fs::status(at, error)))
@@ -75,7 +79,11 @@ pf::Status QVPlaybackStorageFolderManager::createDirectory() {
 }
 
 pf::Status QVPlaybackStorageFolderManager::cleanDirectory() {
-    const fs::path at = folder();
+    return cleanDirectoryAtPath(folder());
+}
+
+pf::Status QVPlaybackStorageFolderManager::cleanDirectoryAtPath(const std::string& folder) {
+    const fs::path at = folder;
     std::vector<fs::path> items;
     std::error_code error;
     for (fs::directory_iterator it(at, error), end; !error && it != end; it.increment(error))

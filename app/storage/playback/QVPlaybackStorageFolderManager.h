@@ -8,16 +8,20 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Result.h"
 
+class QVPlaybackFolderCleanup;
+
 // One folder of the in-feature playback storage: made (with its parents) when the manager is
-// made, marked for backup as asked, and removed with everything in it when the manager goes if it
-// was made to clean after use. A folder that is cleaned after use is always excluded from backup.
+// made, marked for backup as asked, and removed with everything in it after the manager goes if
+// it was made to clean after use, in the background by its cleanup (the shared one by default).
+// A folder that is cleaned after use is always excluded from backup.
 class QVPlaybackStorageFolderManager {
 public:
     // Clean-after-use without exclude-from-backup, or no path, is an invalid-argument assertion.
     // An error when the folder could not be prepared (code 7 for a file where it should be).
     static pf::Result<std::shared_ptr<QVPlaybackStorageFolderManager>> initWithPath(
         std::shared_ptr<QVFilePath> path, bool cleanAfterUse, bool excludeFromBackup,
-        std::shared_ptr<pf::FileManager> fileManager = pf::FileManager::defaultManager());
+        std::shared_ptr<pf::FileManager> fileManager = pf::FileManager::defaultManager(),
+        std::shared_ptr<QVPlaybackFolderCleanup> cleanup = nullptr);
     ~QVPlaybackStorageFolderManager();
     QVPlaybackStorageFolderManager(const QVPlaybackStorageFolderManager&) = delete;
     QVPlaybackStorageFolderManager& operator=(const QVPlaybackStorageFolderManager&) = delete;
@@ -29,12 +33,14 @@ public:
     // The folder on disk ("" when the path does not resolve).
     std::string folder() const;
 
+    // Makes the folder, once a removal of it still queued has run.
     pf::Status prepareDirectory();
     // Whether a folder stands at the path; anything else there is logged as an error and answers NO.
     bool directoryExists() const;
     pf::Status createDirectory();
-    // Removes every item, then the folder; code 8 lists what could not be removed.
+    // Removes every item, then the folder, now; code 8 lists what could not be removed.
     pf::Status cleanDirectory();
+    static pf::Status cleanDirectoryAtPath(const std::string& folder);
     // Failures are logged and otherwise ignored.
     void updateBackupAttributes();
 
@@ -43,6 +49,7 @@ private:
 
     std::shared_ptr<QVFilePath> path_;
     std::shared_ptr<pf::FileManager> fileManager_;
+    std::shared_ptr<QVPlaybackFolderCleanup> cleanup_;
     bool cleanAfterUse_ = false;
     bool excludeFromBackup_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LogSink.h"
@@ -159,6 +160,9 @@ void PresentationTransition::present(const std::shared_ptr<ViewController>& pres
                                      const std::shared_ptr<ViewController>& presented,
                                      const std::shared_ptr<ViewController>& source, bool animated,
                                      std::function<void()> finish, Window& window) {
+    // The view of the last dismissal leaves its old container before it goes into a new one.
+    if (auto pending = std::exchange(presented->pendingTakeDown_, nullptr))
+        if (auto run = std::exchange(*pending, nullptr)) run();
     auto delegate = presented->transitioningDelegate();
     std::shared_ptr<PresentationController> controller;
     if (presented->presentationStyle_ == ModalPresentationStyle::Custom && delegate)
@@ -265,12 +269,31 @@ void PresentationTransition::dismiss(const std::shared_ptr<ViewController>& pres
             auto presentingNow = weakPresenting.lock();
             controller->dismissalTransitionDidEnd(completed);
             if (completed) {
-                if (auto view = controller->presentedView()) view->removeFromSuperview();
-                controller->removeContainer();
-                if (presentingNow) {
-                    if (removes) putBackHome(*presentingNow);
-                    unlink(*presentingNow, *target);
-                }
+                // The dismissed view stops showing and the presenting one goes back home (a move
+                // within the window); the dismissed view and the container leave the window when
+                // the animator has them taken down.
+                const auto dismissedView = controller->presentedView();
+                const bool wasHidden = dismissedView && dismissedView->isHidden();
+                if (dismissedView) dismissedView->setHidden(true);
+                if (auto container = controller->containerView()) container->setHidden(true);
+                if (presentingNow && removes) putBackHome(*presentingNow);
+                if (presentingNow) unlink(*presentingNow, *target);
+                auto takeDown = std::make_shared<std::function<void()>>([controller, dismissedView, wasHidden] {
+                    if (dismissedView) {
+                        dismissedView->removeFromSuperview();
+                        // Out of the window, the view is as it was; presented again, it shows.
+                        dismissedView->setHidden(wasHidden);
+                    }
+                    controller->removeContainer();
+                });
+                target->pendingTakeDown_ = takeDown;
+                const std::weak_ptr<ViewController> dismissed = target;
+                animator->takeDownDismissedViews([takeDown, dismissed] {
+                    if (auto owner = dismissed.lock(); owner && owner->pendingTakeDown_ == takeDown)
+                        owner->pendingTakeDown_.reset();
+                    // Once only: a presentation of the controller again has run it already.
+                    if (auto run = std::exchange(*takeDown, nullptr)) run();
+                });
                 target->endAppearanceTransition();
                 if (removes && presentingNow) presentingNow->endAppearanceTransition();
             } else {

@@ -203,6 +203,10 @@ private:
     // Where the view was when a full-screen presentation took it out of the window.
     std::weak_ptr<View> homeSuperview_;
     std::size_t homeIndex_ = 0;
+    // The take-down of this controller's view after its last dismissal, while it has not run
+    // (see AnimatedTransitioning::takeDownDismissedViews); run before the controller is
+    // presented again.
+    std::shared_ptr<std::function<void()>> pendingTakeDown_;
 };
 
 }  // namespace pf

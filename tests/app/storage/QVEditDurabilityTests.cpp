@@ -30,6 +30,7 @@
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageModule.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "app/storage/projects/QVKeyProjects.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVProjectsManager.h"
@@ -597,6 +598,7 @@ TEST_F(QVEditDurabilityTest, HistoriesOpenAtOnceKeepTheirOwnFolders) {
     EXPECT_TRUE(fs::exists(firstFolder / "steps" / "step_0"));  // opening the second empties nothing
     std::ofstream(secondFolder / "steps" / "step_0") << "second";
     first.reset();  // the older one goes first: the newer one's files stay
+    QVPlaybackFolderCleanup::shared()->drain();  // its folder is removed in the background
     EXPECT_FALSE(fs::exists(firstFolder));
     EXPECT_TRUE(fs::exists(secondFolder / "steps" / "step_0"));
 

@@ -15,6 +15,7 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/storage/playback/QVFlattenPlaybackStep.h"
 #include "app/storage/playback/QVPlaybackEngine.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "app/storage/playback/QVPlaybackMultiProviderEngine.h"
 #include "app/storage/playback/QVPlaybackMultiProviderSnapshot.h"
 #include "app/storage/playback/QVPlaybackMultiProviderStep.h"
@@ -622,6 +623,7 @@ TEST_F(QVFeatureUndoBehaviorTest, WorksFromACleanFolderAndStopsForGoodAfterAFail
     EXPECT_FALSE(behavior->enabled());
     EXPECT_TRUE(behavior->redo().ok());
     behavior.reset();
+    QVPlaybackFolderCleanup::shared()->drain();
     EXPECT_FALSE(fs::exists(own));  // removed with its engine
 }
 
@@ -649,6 +651,7 @@ TEST_F(QVFeatureUndoBehaviorTest, WithoutADataFolderTheHistoryIsKeptInMemory) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder");
     behavior->unregisterProvider(listA);
     behavior.reset();
+    QVPlaybackFolderCleanup::shared()->drain();
     EXPECT_FALSE(fs::exists(*folder)) << "removed with its engine";
 }
 

@@ -10,6 +10,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVError.h"
 #include "app/library/assets/QVFilePath.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "app/storage/playback/QVPlaybackSnapshotStorage.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -362,6 +363,7 @@ TEST_F(QVPlaybackSnapshotTextureStorageTest, DroppedEntriesLeaveNoFilesEvenWhile
     // A storage that goes away while writing stops before its folder is cleaned.
     for (std::uint64_t index = 1; index <= 3; ++index) ASSERT_TRUE(stored->pushSnapshot(snapshot(index)).ok());
     stored.reset();
+    QVPlaybackFolderCleanup::shared()->drain();
     EXPECT_FALSE(fs::exists(folder));
 }
 

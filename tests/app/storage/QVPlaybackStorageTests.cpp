@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include "MVKit/MVException.h"
 #include "app/foundation/localization/QVError.h"
@@ -10,9 +13,12 @@
 #include "app/storage/playback/QVFlattenPlaybackStep.h"
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "app/storage/playback/QVPlaybackSnapshotStorage.h"
 #include "app/storage/playback/QVPlaybackStepStorage.h"
 #include "app/storage/playback/QVPlaybackStorageFolderManager.h"
+#include "app/foundation/utilities/QVWorkInFlight.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "app/storage/undo/QVUndoStackImage.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileManager.h"
@@ -106,6 +112,7 @@ TEST_F(QVPlaybackStorageTest, FolderManagerCreatesMarksKeepsAndCleans) {
         std::ofstream(folder / "inside") << "x";
         fs::create_directories(folder / "sub/deeper");
     }
+    QVPlaybackFolderCleanup::shared()->drain();
     EXPECT_FALSE(fs::exists(folder));  // removed with everything in it
     EXPECT_TRUE(fs::exists(folder.parent_path()));
 
@@ -143,6 +150,89 @@ TEST_F(QVPlaybackStorageTest, FolderManagerRefusesAFileAndReportsCleaningErrors)
     std::ofstream(*documents("Empty")->path()) << "x";
     EXPECT_FALSE((*manager)->directoryExists());
     EXPECT_TRUE(fs::is_regular_file(*documents("Empty")->path()));
+}
+
+// A folder manager whose folder goes through a cleanup of its own, whose queue the test holds
+// closed until it opens it.
+class QVPlaybackFolderCleanupTest : public QVPlaybackStorageTest {
+protected:
+    QVPlaybackFolderCleanupTest() {
+        queue->async([opened = gate.get_future().share()] { opened.wait(); });
+    }
+    ~QVPlaybackFolderCleanupTest() override { open(); }
+    void open() {
+        if (!opened.exchange(true)) gate.set_value();
+    }
+    std::shared_ptr<QVPlaybackStorageFolderManager> manager(const std::string& name) {
+        auto made = QVPlaybackStorageFolderManager::initWithPath(documents(name), true, true,
+                                                                 pf::FileManager::defaultManager(), cleanup);
+        EXPECT_TRUE(made.ok());
+        return made.ok() ? *made : nullptr;
+    }
+
+    std::promise<void> gate;
+    std::atomic<bool> opened{false};
+    std::shared_ptr<pf::DispatchQueue> queue = pf::DispatchQueue::makeSerial("test.cleanup");
+    std::shared_ptr<QVPlaybackFolderCleanup> cleanup = std::make_shared<QVPlaybackFolderCleanup>(queue);
+};
+
+TEST_F(QVPlaybackFolderCleanupTest, TheFolderGoesOnTheCleanupsQueueAndAFolderMadeAgainWaitsForIt) {
+    const fs::path folder = *documents("History")->path();
+    auto history = manager("History");
+    std::ofstream(folder / "step_0") << "x";
+    fs::create_directories(folder / "snapshots/snapshot_0");
+    history.reset();
+    // Nothing was removed on the thread that let go of the manager.
+    EXPECT_TRUE(fs::exists(folder / "snapshots/snapshot_0"));
+    EXPECT_EQ(cleanup->pendingCount(), 1u);
+    EXPECT_FALSE(QVWorkInFlight::pending().empty());  // the program's end waits for it
+
+    // A history made again at the same place (here inside it) is made once the removal has run,
+    // not removed by it.
+    std::atomic<bool> making{false};
+    std::shared_ptr<QVPlaybackStorageFolderManager> again;
+    std::thread maker([&] {
+        making = true;
+        again = manager("History/snapshots");
+    });
+    while (!making) std::this_thread::yield();
+    open();
+    maker.join();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(fs::is_directory(folder / "snapshots"));
+    EXPECT_EQ(files(folder), std::vector<std::string>{"snapshots"});
+    EXPECT_TRUE(files(folder / "snapshots").empty());
+    again.reset();
+    cleanup->drain();
+    EXPECT_FALSE(fs::exists(folder / "snapshots"));
+    EXPECT_EQ(cleanup->pendingCount(), 0u);
+}
+
+TEST_F(QVPlaybackFolderCleanupTest, AFailedRemovalIsLoggedAndLeavesWhatStandsThere) {
+    auto& log = CapturingLogTarget::shared();
+    const fs::path folder = *documents("Taken")->path();
+    auto history = manager("Taken");
+    // Something else took the folder's place before its removal ran.
+    fs::remove_all(folder);
+    std::ofstream(folder) << "someone else's";
+    history.reset();
+    open();
+    cleanup->drain();
+    EXPECT_TRUE(log.contains("Error cleaning managed directory"));
+    EXPECT_TRUE(fs::is_regular_file(folder));
+}
+
+TEST_F(QVPlaybackFolderCleanupTest, ACleanupThatGoesFinishesItsQueuedRemovalsFirst) {
+    const fs::path first = *documents("First")->path(), second = *documents("Second")->path();
+    auto a = manager("First"), b = manager("Second");
+    std::ofstream(second / "snapshot_3") << "x";
+    a.reset();
+    b.reset();
+    open();
+    // The managers have gone; the last holder of the cleanup is the test.
+    cleanup.reset();
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
 }
 
 TEST_F(QVPlaybackStorageTest, StepStorageAppendsReadsPartiallyOrFullyAndTruncates) {

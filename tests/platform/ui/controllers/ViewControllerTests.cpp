@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Screen.h"
@@ -390,6 +391,84 @@ TEST_F(ViewControllerTest, ACustomTransitionRunsFromStartToEnd) {
     advance(0.4);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(delegate->presentation->containerView()->superview(), nullptr);
+}
+
+// Fades as FadeAnimator does, in both directions, and keeps a dismissal's take-down for the test
+// to run.
+class LaterTakeDownAnimator : public FadeAnimator {
+public:
+    LaterTakeDownAnimator() : FadeAnimator(Mode::Normal) {}
+    void takeDownDismissedViews(std::function<void()> takeDown) override { held = std::move(takeDown); }
+    std::function<void()> held;
+};
+
+class FullScreenDelegate : public pf::TransitioningDelegate {
+public:
+    std::shared_ptr<pf::AnimatedTransitioning> animationControllerForPresentedController(
+        const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&,
+        const std::shared_ptr<ViewController>&) override {
+        return animator;
+    }
+    std::shared_ptr<pf::AnimatedTransitioning> animationControllerForDismissedController(
+        const std::shared_ptr<ViewController>&) override {
+        return animator;
+    }
+    std::shared_ptr<LaterTakeDownAnimator> animator = std::make_shared<LaterTakeDownAnimator>();
+};
+
+TEST_F(ViewControllerTest, ADismissalShowsThePresentingScreenAtOnceAndTakesTheOtherDownWhenTheAnimatorSays) {
+    auto delegate = std::make_shared<FullScreenDelegate>();
+    auto screen = recorder("screen");
+    screen->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    screen->setTransitioningDelegate(delegate);
+    root->presentViewController(screen, true);
+    advance(1.1);
+    ASSERT_EQ(root->presentedViewController(), screen);
+    ASSERT_EQ(root->view()->window(), nullptr) << "a full-screen presentation takes the covered view away";
+
+    bool done = false;
+    root->dismissViewController(true, [&] { done = true; });
+    const auto container = delegate->animator->seen->containerView();
+    advance(1.1);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(ignoring());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(screen->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+    // The presenting screen is home and shows; the dismissed one is still in the window, hidden,
+    // until its take-down runs.
+    EXPECT_EQ(root->view()->superview(), window);
+    EXPECT_FALSE(root->view()->isHidden());
+    ASSERT_TRUE(delegate->animator->held);
+    EXPECT_EQ(screen->view()->window(), window);
+    EXPECT_TRUE(screen->view()->isHidden());
+    EXPECT_TRUE(container->isHidden());
+    EXPECT_EQ(window->hitTest(pf::Point{window->bounds().midX(), window->bounds().midY()}, nullptr).get(), root->view().get())
+        << "touches reach the screen shown again";
+
+    std::exchange(delegate->animator->held, nullptr)();
+    EXPECT_EQ(screen->view()->superview(), nullptr);
+    EXPECT_EQ(container->superview(), nullptr);
+    EXPECT_FALSE(screen->view()->isHidden()) << "the view is as it was before it was presented";
+    EXPECT_EQ(root->view()->superview(), window);
+
+    // Presented again, it shows; a take-down still held from an older dismissal leaves it there.
+    root->presentViewController(screen, true);
+    advance(1.1);
+    root->dismissViewController(true);
+    advance(1.1);
+    auto olderTakeDown = std::exchange(delegate->animator->held, nullptr);
+    ASSERT_TRUE(olderTakeDown);
+    root->presentViewController(screen, true);
+    advance(1.1);
+    ASSERT_EQ(root->presentedViewController(), screen);
+    olderTakeDown();
+    EXPECT_EQ(screen->view()->window(), window);
+    EXPECT_FALSE(screen->view()->isHidden());
+    root->dismissViewController(true);
+    advance(1.1);
+    std::exchange(delegate->animator->held, nullptr)();
+    EXPECT_EQ(screen->view()->window(), nullptr);
 }
 
 TEST_F(ViewControllerTest, InteractionComesBackWhenATransitionNeverCompletes) {

@@ -36,6 +36,7 @@
 #include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "app/storage/playback/QVPlaybackMultiProviderSnapshot.h"
 #include "app/storage/playback/QVPlaybackMultiProviderStep.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
@@ -528,6 +529,7 @@ TEST_F(QVCanvasBehaviorTests, StrokesRightAfterASnapshotIsStoredLeaveItsPixelsAs
         engine.reset();
         behavior.reset();
         undo.reset();
+        QVPlaybackFolderCleanup::shared()->drain();  // the folder is removed in the background
         EXPECT_FALSE(fs::exists(folder));
     }
 }
