@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/animation/DynamicAnimator.h"
 #include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/ScrollView.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/widgets/Label.h"
 
@@ -187,10 +190,28 @@ pf::Status QVHeadlessRun::openHelpDrawer(const QVAppDelegate& delegate, double t
                 return true;
         return false;
     };
+    // The help never comes to rest: its clips play on and its pictures' curtains cycle. The drawer
+    // has settled once it is up, nothing in it moves but what its list shows, nothing loads and
+    // the list itself is still.
+    const auto drawerMoving = [&behavior] {
+        auto drawer = behavior->helpDrawerViewController()->helpDrawerView();
+        if (behavior->isAnimating() || !drawer) return true;
+        auto content = behavior->helpDrawerViewController()->helpViewController();
+        const pf::Layer* list = content && content->helpView() ? content->helpView()->collectionView()->layer().get() : nullptr;
+        std::function<bool(const pf::Layer&)> moves = [&](const pf::Layer& layer) {
+            if (&layer == list) return false;
+            if (!layer.animationKeys().empty()) return true;
+            for (const auto& sublayer : layer.sublayers())
+                if (moves(*sublayer)) return true;
+            return false;
+        };
+        return moves(*drawer->layer());
+    };
     const bool settled = pf::RunLoop::main()->runUntil(
         [&] {
-            if (!behavior->isHelpVisible() || loading()) return false;
-            return server.isSettled();
+            if (!behavior->isHelpVisible() || loading() || drawerMoving()) return false;
+            return !server.isAwaitingPictures() && pf::ScrollView::movingCount() == 0 &&
+                   pf::DynamicAnimator::runningCount() == 0;
         },
         timeoutSeconds);
     if (!settled)

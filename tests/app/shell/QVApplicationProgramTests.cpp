@@ -80,6 +80,25 @@ TEST_F(QVApplicationLaunchTest, TheProgramShowsAMenuScreen) {
     EXPECT_NE(output.find("cannot open the menu QVMenuNoSuchScreen"), std::string::npos) << output;
 }
 
+// The program shows a feature screen's help drawer open, although the help never comes to rest
+// (its clips play on and its pictures' curtains cycle): the screenshot is taken once the drawer has
+// slid all the way down, not in the middle of its slide, and not after a timeout.
+TEST_F(QVApplicationLaunchTest, TheProgramShowsAFeatureScreensHelpDrawerOpen) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    const auto png = home.path() / "help.png";
+    const std::string command = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" + qvtest::quarvelExecutable() +
+                                "' --screenshot '" + png.string() + "' --open '" + photo.string() +
+                                "' --feature Clarity --help-drawer 2>/dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    cv::Mat written = cv::imread(png.string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(written.empty());
+    // Just above the tab bar the open drawer shows its dark help boxes; a drawer still sliding, or
+    // closed, leaves the bright preset thumbnails of the photo there.
+    const cv::Rect band(0, int(written.rows * 0.83), written.cols, int(written.rows * 0.07));
+    const cv::Scalar mean = cv::mean(written(band));
+    EXPECT_LT((mean[0] + mean[1] + mean[2]) / 3, 80) << "mean colour above the tab bar " << mean;
+}
+
 // Each failure of the command line says what went wrong in words, not as a code.
 TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
     const auto photo = qvtest::fixturePath("photos/building.jpg");
