@@ -281,6 +281,8 @@ TEST_F(QVEditDurabilityTest, APushOnAFullDiskFailsAndKeepsHistoryAndFiles) {
     const Case cases[] = {{"the step's file", 4096, 256}, {"the record", 4096, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The last case's history folders are removed in the background: those removals end first.
+        QVPlaybackFolderCleanup::shared()->drain();
         fs::remove_all(root.path() / "Documents");
         fs::create_directories(root.path() / "Documents");
         Store store;
@@ -410,6 +412,8 @@ TEST_F(QVEditDurabilityTest, TheLaunchSweepRemovesWhatNoRecordNamesAndDropsLostS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The last case's history folders are removed in the background: those removals end first.
+        QVPlaybackFolderCleanup::shared()->drain();
         fs::remove_all(root.path() / "Documents");
         fs::create_directories(root.path() / "Documents");
         std::string identifier;
@@ -495,6 +499,8 @@ TEST_F(QVEditDurabilityTest, AnUnreadableStepIsDroppedAndTheProjectOpensAtTheNea
     appLog();  // listening from here on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The last case's history folders are removed in the background: those removals end first.
+        QVPlaybackFolderCleanup::shared()->drain();
         fs::remove_all(root.path() / "Documents");
         fs::create_directories(root.path() / "Documents");
         std::string identifier;

@@ -204,6 +204,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
+        QVPlaybackFolderCleanup::shared()->drain();  // the engine's folder goes in the background
         pf::AppFolders::setRootOverride(std::nullopt);
     }
     std::shared_ptr<QVFilePath> folder() const {
@@ -573,6 +574,7 @@ class QVFeatureUndoBehaviorTest : public QVPlaybackEngineTest {};
 
 TEST_F(QVFeatureUndoBehaviorTest, WorksFromACleanFolderAndStopsForGoodAfterAFailure) {
     engine.reset();
+    QVPlaybackFolderCleanup::shared()->drain();  // the engine's folder goes in the background
     // A crash left an earlier screen's files behind.
     fs::create_directories(*folder()->path() + "/snapshots");
     std::ofstream(*folder()->path() + "/snapshots/snapshot_3_inputTexture.jpg") << "stale";
@@ -632,6 +634,8 @@ TEST_F(QVFeatureUndoBehaviorTest, WorksFromACleanFolderAndStopsForGoodAfterAFail
 // in the data folder changes, and the history's folder goes with the behaviour.
 TEST_F(QVFeatureUndoBehaviorTest, WithoutADataFolderTheHistoryIsKeptInMemory) {
     engine.reset();
+    // The engine's history folder inside is removed in the background: that removal ends first.
+    QVPlaybackFolderCleanup::shared()->drain();
     fs::remove_all(root.path() / "Documents");
     std::ofstream(root.path() / "Documents") << "not a folder";
     const auto memory = QVFeatureUndoBehavior::memoryHistoriesFolder();

@@ -15,6 +15,7 @@
 #include "app/vg/objects/QVVGObject.h"
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
 #include "app/vg/undo/QVVGUndoBehavior.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
@@ -116,6 +117,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
+        QVPlaybackFolderCleanup::shared()->drain();  // the engine's folder goes in the background
         pf::AppFolders::setRootOverride(std::nullopt);
         GPUTest3::TearDown();
     }

@@ -11,6 +11,7 @@
 #include "app/library/assets/QVFilePath.h"
 #include "app/storage/playback/QVPlaybackEngine.h"
 #include "app/vg/models/QVVGObjectModels.h"
+#include "app/storage/playback/QVPlaybackFolderCleanup.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/support/CapturingLogTarget.h"
 #include "tests/app/vg/QVVGTestSupport.h"
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
+        QVPlaybackFolderCleanup::shared()->drain();  // the engine's folder goes in the background
         pf::AppFolders::setRootOverride(std::nullopt);
     }
 
