@@ -47,6 +47,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
@@ -365,25 +366,10 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_EQ(events->log.size(), eventsBefore);
 }
 
-// A loopback port on which nothing listens: a connection there is refused at once.
-int refusedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
-
 // 8. With the help server on a loopback port that refuses connections and nothing cached, opening
 // the drawer shows the failure alert once; failing again within two hours shows none.
 TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
-    const int port = refusedLoopbackPort();
+    const int port = qvtest::refusedLoopbackPort();
     ASSERT_GT(port, 0);
     const std::string server = "http://127.0.0.1:" + std::to_string(port) + "/help/";
     ASSERT_EQ(::setenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable, server.c_str(), 1), 0);

@@ -709,21 +709,6 @@ TEST_F(QVHelpViewControllerTest, ATextBoxIsAsTallAsItsLines) {
     view->removeFromSuperview();
 }
 
-// A loopback port on which nothing listens: a connection there is refused at once.
-int refusedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
-
 // Clarity's help opened on its tools, where its clip is, with the media from `server`: the alert
 // that comes of it (none when none comes).
 std::shared_ptr<QVAlertViewController> alertOfClaritysTools(const std::shared_ptr<QVFeature>& feature,
@@ -763,7 +748,7 @@ TEST_F(QVHelpViewControllerTest, AnAlertSaysAClipIsDamagedAndADownloadThatFailed
     EXPECT_EQ(damaged->model()->message(), "The help clip \u201cdrag.mp4\u201d is damaged and cannot be played.");
 
     ASSERT_TRUE(storage->removeObjectForKey(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).ok());
-    const int port = refusedLoopbackPort();
+    const int port = qvtest::refusedLoopbackPort();
     ASSERT_GT(port, 0);
     auto refused = alertOfClaritysTools(feature, storage,
                                         *pf::Url::fromString("http://127.0.0.1:" + std::to_string(port) + "/v1/"));
